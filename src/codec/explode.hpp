@@ -1,0 +1,36 @@
+// Decoder for DCL implode streams.
+//
+// The caller hands explode two callbacks: `read` fills the decoder's input
+// buffer with up to `count` compressed bytes and returns how many it placed
+// (0: no more input); `write` receives `count` decoded bytes, which it must
+// take in full. Output arrives in full blocks of kExplodeBlockSize bytes and
+// then one final block of the rest (possibly 0 bytes); neither a request nor
+// a block exceeds 65535 bytes, so both fit a 16-bit count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Completion codes. Codes 3, 1 and 2 are tested in that order before any
+// output; for them the write callback is never called.
+enum ExplodeCode : std::uint16_t {
+    EXPLODE_OK = 0,               // decoded up to the end-of-stream code
+    EXPLODE_BAD_DICTIONARY = 1,   // dictionary byte not 4, 5 or 6
+    EXPLODE_BAD_LITERAL_MODE = 2, // literal-mode byte neither 0 nor 1
+    EXPLODE_SHORT_INPUT = 3,      // the first read delivered 4 bytes or fewer
+    EXPLODE_BAD_STREAM = 4,       // truncated, or a distance before the output's start
+};
+
+using ExplodeRead = std::uint16_t (*)(std::uint8_t* buffer, std::uint16_t& count);
+using ExplodeWrite = void (*)(std::uint8_t* buffer, std::uint16_t& count);
+
+// Largest read request and output block, in bytes.
+inline constexpr std::size_t kExplodeReadSize = 32768;
+inline constexpr std::size_t kExplodeBlockSize = 32768;
+
+struct ExplodeWorkArea;
+
+// The one work area for every stream; explode sets it up afresh on each call.
+ExplodeWorkArea& explode_work_area();
+
+std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& work);

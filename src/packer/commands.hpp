@@ -1,0 +1,7 @@
+// Subcommands of the voderi tool. Each takes the words after its own name
+// and returns the process's exit status.
+#pragma once
+
+int explode_command(int argc, char** argv);
+int implode_command(int argc, char** argv);
+int pack_command(int argc, char** argv, const char* program_path);

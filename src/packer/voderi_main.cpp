@@ -1,0 +1,41 @@
+// voderi: makes self-extracting files and runs the codec on raw streams.
+#include <cstdio>
+#include <cstring>
+
+#include "packer/commands.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: voderi COMMAND [options]\n"
+    "\n"
+    "commands:\n"
+    "  pack -o OUTPUT [options] INPUT...  build a self-extracting file\n"
+    "  implode [options] < IN > OUT       compress a raw stream\n"
+    "  explode < IN > OUT                 decompress a raw stream\n"
+    "\n"
+    "  voderi COMMAND --help              options of one command\n"
+    "  voderi --version                   the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const char* command = argv[1];
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::puts("voderi 2.0.9605");
+        return 0;
+    }
+    if (std::strcmp(command, "explode") == 0) return explode_command(argc - 2, argv + 2);
+    if (std::strcmp(command, "implode") == 0) return implode_command(argc - 2, argv + 2);
+    if (std::strcmp(command, "pack") == 0) return pack_command(argc - 2, argv + 2, argv[0]);
+    std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", command, kUsage);
+    return 2;
+}
