@@ -1,1 +1,69 @@
-// placeholder
+#include "output/extract_member.hpp"
+
+#include "archive/archive_io.hpp"
+#include "codec/explode.hpp"
+#include "driver/fatal_report.hpp"
+#include "host/dos_services.hpp"
+
+namespace {
+
+std::uint16_t output_handle = 0;
+std::uint32_t compressed_left = 0;  // bytes of the member's stream not yet handed to the decoder
+
+// The decoder's input: never more than the member holds, whatever it asks for.
+std::uint16_t feed_compressed(std::uint8_t* buffer, std::uint16_t& count) {
+    if (compressed_left == 0) return 0;
+    const std::uint16_t n = compressed_left < count ? static_cast<std::uint16_t>(compressed_left) : count;
+    compressed_left -= n;
+    read_exact(ArchiveHandle, buffer, n);
+    return n;
+}
+
+void take_expanded(std::uint8_t* buffer, std::uint16_t& count) { write_exact(output_handle, buffer, count); }
+
+void encode_stamps(const FileStamps& stamps, std::uint8_t (&record)[kFileStampsSize]) {
+    const std::uint16_t words[] = {stamps.creation_date, stamps.creation_time, stamps.access_date,
+                                   stamps.access_time,   stamps.write_date,    stamps.write_time};
+    std::size_t at = 0;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) record[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    for (std::uint16_t word : words) put(word, 2);
+    put(stamps.file_size, 4);
+    put(stamps.allocation_size, 4);
+    put(stamps.attributes, 2);
+}
+
+}  // namespace
+
+std::uint16_t write_exact(std::uint16_t handle, const void* buffer, std::uint16_t count) {
+    std::uint16_t written = 0;
+    std::uint16_t rc = DosWrite(handle, buffer, count, &written);
+    if (rc != 0 || written != count) report_fatal(MSG_WRITE_ERROR, static_cast<int>(rc));
+    return count;
+}
+
+std::uint16_t extract_member(const char* output_path, std::uint32_t compressed_size, FileStamps stamps) {
+    compressed_left = compressed_size;
+    std::uint16_t action;
+    std::uint16_t rc = DosOpen(output_path, &output_handle, &action, 0, 0,
+                               OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                               OPEN_SHARE_DENYREAD | OPEN_ACCESS_READWRITE, 0);
+    if (rc != 0) report_fatal(MSG_OUTPUT_OPEN_ERROR, static_cast<int>(rc), output_path);
+
+    const std::uint16_t code = explode(feed_compressed, take_expanded, explode_work_area());
+    // Code 3 is a member of 4 bytes or fewer, which holds no content: an
+    // empty file. Every other failure is a damaged member.
+    if (code != EXPLODE_OK && code != EXPLODE_SHORT_INPUT)
+        report_fatal(MSG_EXPLODE_ERROR, static_cast<int>(code), output_path);
+    // A stream that ended early leaves bytes behind; the next header follows them.
+    if (compressed_left != 0) skip_archive(ArchiveHandle, compressed_left);
+    compressed_left = 0;
+
+    std::uint8_t record[kFileStampsSize];
+    encode_stamps(stamps, record);
+    rc = DosSetFileInfo(output_handle, FIL_STANDARD, record, kFileStampsSize);
+    if (rc != 0) report_fatal(MSG_SET_DATE_TIME_ERROR, static_cast<int>(rc));
+    DosClose(output_handle);
+    return 0;
+}

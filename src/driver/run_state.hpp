@@ -1,0 +1,27 @@
+// What one run of the extractor settles and then only reads: the option
+// words, the archive and destination paths and the name patterns.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr std::uint32_t OPT_QUIET = 0x02;    // no "Exploding:" lines
+inline constexpr std::uint32_t OPT_RELDIRS = 0x04;  // place members below the destination by their relative path
+inline constexpr std::uint32_t OPT_ABSDIRS = 0x08;  // with OPT_RELDIRS: by their whole stored path from the drive's root
+inline constexpr std::uint32_t OPT_VOLUME = 0x20;   // write the trailer's label to the destination drive
+inline constexpr std::uint32_t OPT_INFO = 0x40;     // list the members instead of extracting them
+
+// Room for the destination, in bytes with its NUL.
+inline constexpr std::size_t kDestinationSize = 1024;
+
+extern std::uint32_t OptionWord;  // bits in effect (command line, then the trailer's presets)
+extern std::uint32_t UndoWord;    // preset bits the user cancelled
+extern const char* ArchivePath;   // the file holding the archive; nullptr until known
+extern char DestinationPath[kDestinationSize];  // absolute, ending in '\', or ".\" when listing
+extern std::vector<const char*> PatternList;    // the command line's name patterns, in order
+extern const char* StartPath;     // the program's own file in drive form, or nullptr
+extern std::uint8_t MachineMode;  // MODE_REAL or MODE_PROTECTED, recorded at start
+
+// Back to the state before a run, for running the program more than once in
+// one process (tests and fuzzing).
+void reset_run_state();
