@@ -174,7 +174,8 @@ std::uint16_t DosOpen(const char* path, std::uint16_t* handle, std::uint16_t* ac
         close(fd);
         return ERROR_SHARING_VIOLATION;
     }
-    if (taken == 3 && ftruncate(fd, 0) != 0) {
+    // Devices have no length to cut.
+    if (taken == 3 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
         std::uint16_t error = error_from_errno(errno);
         close(fd);
         return error;

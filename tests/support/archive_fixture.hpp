@@ -20,6 +20,13 @@ struct FixtureMember {
     std::optional<std::uint32_t> compressed_size;  // override the stored size
 };
 
+inline FixtureMember member(std::string name, Bytes data) {
+    FixtureMember m;
+    m.name = std::move(name);
+    m.data = std::move(data);
+    return m;
+}
+
 struct FixtureArchive {
     Bytes image = Bytes(64, 0xCC);  // stands for the program image
     std::vector<FixtureMember> members;
@@ -46,7 +53,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string operator/(std::string_view rest) const { return path_ + "/" + std::string(rest); }
+    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
 
 private:
     std::string path_;
