@@ -1,7 +1,25 @@
+// Decoder for DCL implode streams.
+//
+// A stream is two header bytes (literal mode 0 or 1, dictionary bits 4, 5 or
+// 6) and then tokens, each starting with a flag bit: 0 and a literal byte
+// (plain 8 bits, or a literal code in mode 1), or 1 and a match: length code
+// and its extra bits, distance code and the distance's low bits (2 of them
+// for length 2, the dictionary bits otherwise). Length 519 ends the stream.
+//
+// Known answer: 00 04 82 24 25 8F 80 7F decodes to "AIAIAIAIAIAIA": the
+// literals 'A' and 'I', then 11 bytes from distance 2, then the end code.
 #include "codec/explode.hpp"
 
+#include <algorithm>
+
+#include "codec/bit_reader.hpp"
+#include "codec/explode_tables.hpp"
+#include "codec/explode_window.hpp"
+
 struct ExplodeWorkArea {
-    int unused;
+    std::uint8_t input[kExplodeReadSize];  // the bytes of the last read
+    ExplodeWindow window;
+    ExplodeFailure failure;
 };
 
 ExplodeWorkArea& explode_work_area() {
@@ -9,4 +27,128 @@ ExplodeWorkArea& explode_work_area() {
     return area;
 }
 
-std::uint16_t explode(ExplodeRead, ExplodeWrite, ExplodeWorkArea&) { return EXPLODE_BAD_STREAM; }
+ExplodeFailure explode_failure(const ExplodeWorkArea& work) { return work.failure; }
+
+namespace {
+
+using namespace explode_tables;
+
+// Longest token: match flag, 7-bit length code, 8 extra bits, 8-bit distance
+// code, 6 low bits.
+constexpr unsigned kLongestTokenBits = 30;
+static_assert(kLongestTokenBits <= 56, "a word refill must hold a whole token");
+
+struct Token {
+    unsigned bits;    // stream bits the token takes
+    unsigned length;  // 0: a literal; kEndOfStreamLength: the end code; else a match
+    unsigned value;   // the literal's byte, or the match's distance
+};
+
+// Decodes the token at the bottom of `bits`. Only the token's own bits
+// decide the result, so bits past the end of the input may be anything:
+// the caller compares `bits` of the result with what it holds.
+template <bool kCodedLiterals>
+inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
+    if ((bits & 1) == 0) {
+        if constexpr (kCodedLiterals) {
+            const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
+            return {1 + (entry >> 8), 0, entry & 0xFF};
+        } else {
+            return {9, 0, static_cast<unsigned>(bits >> 1) & 0xFF};
+        }
+    }
+    const std::uint32_t length_entry = kLengthLookup[(bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+    unsigned used = 1 + (length_entry & 7);
+    const unsigned extra_bits = (length_entry >> 3) & 15;
+    const unsigned length =
+        (length_entry >> 7) + (static_cast<unsigned>(bits >> used) & ((1u << extra_bits) - 1));
+    used += extra_bits;
+    if (length == kEndOfStreamLength) return {used, length, 0};
+    const unsigned distance_entry = kDistanceLookup[(bits >> used) & ((1u << kDistancePeekBits) - 1)];
+    used += distance_entry & 15;
+    const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
+    const unsigned low = static_cast<unsigned>(bits >> used) & ((1u << low_bits) - 1);
+    used += low_bits;
+    return {used, length, ((distance_entry >> 8) << low_bits) + low + 1};
+}
+
+enum class Outcome { end_of_stream, input_ended, distance_too_far };
+
+struct Decoded {
+    Outcome outcome;
+    std::uint8_t* output_end;  // end of the output in the window
+};
+
+// Decodes tokens into the window until the end code or an error, handing
+// full blocks to `write`. `in` holds the bytes after the header.
+template <bool kCodedLiterals>
+Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write,
+                      unsigned dictionary_bits) {
+    ExplodeWindow& window = work.window;
+    std::uint8_t* out = window.block();
+    std::uint8_t* const block_end = window.block_end();
+    const std::uint8_t* output_start = out;  // no distance may reach before it
+    for (;;) {
+        // Every token starts with out < block_end, so the window's slack
+        // holds the longest match and its copy overrun.
+        Token token;
+        if (in.bytes_left() >= 8) {
+            in.refill_word();
+            token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
+        } else {
+            in.refill_bytes();
+            token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
+            if (token.bits > in.count) {
+                // The token needs more than what has been delivered so far,
+                // all of which is in `bits` now: ask for the next bytes.
+                std::uint16_t request = kExplodeReadSize;
+                const std::uint16_t delivered =
+                    std::min<std::uint16_t>(read(work.input, request), kExplodeReadSize);
+                if (delivered == 0) return {Outcome::input_ended, out};
+                in.restart(work.input, delivered);
+                continue;
+            }
+        }
+        in.drop(token.bits);
+        if (token.length == 0) {
+            *out++ = static_cast<std::uint8_t>(token.value);
+        } else if (token.length == kEndOfStreamLength) {
+            return {Outcome::end_of_stream, out};
+        } else {
+            if (token.value > static_cast<std::size_t>(out - output_start))
+                return {Outcome::distance_too_far, out};
+            out = copy_match(out, token.value, token.length);
+        }
+        if (out >= block_end) {
+            out = window.flush_block(write, out);
+            output_start = window.bytes;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& work) {
+    work.failure = ExplodeFailure::none;
+    std::uint16_t request = kExplodeReadSize;
+    const std::uint16_t delivered = std::min<std::uint16_t>(read(work.input, request), kExplodeReadSize);
+    if (delivered <= 4) return EXPLODE_SHORT_INPUT;
+    const unsigned dictionary_bits = work.input[1];
+    if (dictionary_bits < 4 || dictionary_bits > 6) return EXPLODE_BAD_DICTIONARY;
+    const unsigned literal_mode = work.input[0];
+    if (literal_mode > 1) return EXPLODE_BAD_LITERAL_MODE;
+
+    BitReader in;
+    in.restart(work.input + 2, delivered - 2u);
+    const Decoded decoded = literal_mode == 1
+                                ? decode_tokens<true>(work, in, read, write, dictionary_bits)
+                                : decode_tokens<false>(work, in, read, write, dictionary_bits);
+    std::uint16_t rest = static_cast<std::uint16_t>(decoded.output_end - work.window.block());
+    write(work.window.block(), rest);
+    switch (decoded.outcome) {
+        case Outcome::end_of_stream: return EXPLODE_OK;
+        case Outcome::input_ended: work.failure = ExplodeFailure::input_ended; break;
+        case Outcome::distance_too_far: work.failure = ExplodeFailure::distance_too_far; break;
+    }
+    return EXPLODE_BAD_STREAM;
+}

@@ -34,3 +34,9 @@ struct ExplodeWorkArea;
 ExplodeWorkArea& explode_work_area();
 
 std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& work);
+
+// What lies behind EXPLODE_BAD_STREAM, for a message: the last call on this
+// work area stopped because the input ran out before the end-of-stream code,
+// or because a match reached back before the first byte of the output.
+enum class ExplodeFailure : std::uint8_t { none, input_ended, distance_too_far };
+ExplodeFailure explode_failure(const ExplodeWorkArea& work);

@@ -1,0 +1,54 @@
+// The decoder's bit reader.
+//
+// Bit order, once for the whole decoder: bytes are taken in order and each
+// byte's least significant bit comes first. New bytes go in above the bits
+// already held, and bits are taken from the bottom, so an n-bit field is the
+// buffer's low n bits and the next bit of the stream is always bit 0.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+struct BitReader {
+    std::uint64_t bits = 0;             // unread bits, the next one in bit 0
+    unsigned count = 0;                 // how many of `bits` are valid
+    const std::uint8_t* next = nullptr; // first delivered byte not yet in `bits`
+    const std::uint8_t* end = nullptr;  // end of the delivered bytes
+
+    // Above `count`, `bits` holds zeros or the low bits of *next: a refill
+    // may put a byte back where part of it already is.
+
+    void drop(unsigned n) {
+        bits >>= n;
+        count -= n;
+    }
+
+    std::size_t bytes_left() const { return static_cast<std::size_t>(end - next); }
+
+    // Loads 8 bytes at once and keeps as many whole bytes as fit, leaving 56
+    // to 63 valid bits. Needs bytes_left() >= 8.
+    void refill_word() {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        bits |= word << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    }
+
+    // The careful refill near the end of the delivered bytes: one byte at a
+    // time, never past `end`, up to at least 57 bits or as far as there is.
+    void refill_bytes() {
+        if (count < 64) bits &= (std::uint64_t{1} << count) - 1;
+        while (count <= 56 && next < end) {
+            bits |= std::uint64_t{*next++} << count;
+            count += 8;
+        }
+    }
+
+    void restart(const std::uint8_t* begin, std::size_t size) {
+        next = begin;
+        end = begin + size;
+    }
+};

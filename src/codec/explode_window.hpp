@@ -1,0 +1,91 @@
+// The decoder's output window: the history that matches copy from, then the
+// block being filled, then room for one token to run past the block's end.
+//
+//   [ history: kHistorySize ][ block: kExplodeBlockSize ][ slack ]
+//
+// When the block is full it goes to the write callback, and the last
+// kHistorySize bytes before its end, plus whatever the last token wrote past
+// it, move to the front.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "codec/explode.hpp"
+
+// The farthest a distance reaches back (largest dictionary), in bytes.
+inline constexpr std::size_t kHistorySize = 4096;
+// Longest match (518 bytes), plus the 15 bytes a word copy may write past it,
+// rounded up generously, in bytes.
+inline constexpr std::size_t kWindowSlack = 1024;
+
+static_assert(kExplodeBlockSize >= kHistorySize, "a flushed block must leave a full history");
+static_assert(kExplodeBlockSize <= 65535 && kExplodeReadSize <= 65535, "counts are 16-bit");
+
+struct ExplodeWindow {
+    std::uint8_t bytes[kHistorySize + kExplodeBlockSize + kWindowSlack];
+
+    std::uint8_t* block() { return bytes + kHistorySize; }
+    std::uint8_t* block_end() { return bytes + kHistorySize + kExplodeBlockSize; }
+
+    // Hands the full block to `write` and moves the bytes still needed to
+    // the front. `end` is the end of the output, at or past block_end().
+    // Returns the output's new end.
+    std::uint8_t* flush_block(ExplodeWrite write, std::uint8_t* end) {
+        std::uint16_t count = kExplodeBlockSize;
+        write(block(), count);
+        const std::uint8_t* keep = block_end() - kHistorySize;
+        const std::size_t kept = static_cast<std::size_t>(end - keep);
+        std::memmove(bytes, keep, kept);
+        return bytes + kept;
+    }
+};
+
+// Distances 2 to 7 copy whole words from this many bytes back: the smallest
+// multiple of the distance that is at least 8.
+inline constexpr std::uint8_t kShortDistanceStride[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
+// Appends `length` bytes found `distance` bytes back, with the result of a
+// byte-by-byte copy: where the source overlaps the bytes being written, they
+// repeat. May write up to 15 bytes past the match (the window's slack).
+// Returns the end of the match.
+inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::size_t length) {
+    std::uint8_t* const end = out + length;
+    if (distance >= 16) {
+        const std::uint8_t* from = out - distance;
+        do {
+            std::memcpy(out, from, 16);
+            out += 16;
+            from += 16;
+        } while (out < end);
+    } else if (distance >= 8) {
+        const std::uint8_t* from = out - distance;
+        do {
+            std::memcpy(out, from, 8);
+            out += 8;
+            from += 8;
+        } while (out < end);
+    } else if (distance == 1) {
+        const std::uint64_t run = 0x0101010101010101u * out[-1];
+        do {
+            std::memcpy(out, &run, 8);
+            out += 8;
+        } while (out < end);
+    } else {
+        // The match repeats with period `distance`, so from the point where a
+        // multiple of it lies inside the repeat, that multiple works as the
+        // distance too: bytes one at a time up to there, then words.
+        const std::size_t stride = kShortDistanceStride[distance];
+        std::uint8_t* const words_from = out + (stride - distance);
+        while (out < words_from && out < end) {
+            *out = out[-static_cast<std::ptrdiff_t>(distance)];
+            ++out;
+        }
+        while (out < end) {
+            std::memcpy(out, out - stride, 8);
+            out += 8;
+        }
+    }
+    return end;
+}
