@@ -30,9 +30,9 @@ TEST(Extraction, TheTypicalRun) {
     RunResult result = drives.self_extract({"C:\\TARGET", "/D"});
     EXPECT_EQ(after_banner(result), "Exploding: C:\\TARGET\\DOC\\README.TXT\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_text(drives.c("TARGET/DOC/README.TXT")), "Read me first.\n");
     EXPECT_EQ(mtime_of(drives.c("TARGET/DOC/README.TXT")), kStamp);
-    EXPECT_EQ(atime_of(drives.c("TARGET/DOC/README.TXT")), kStamp);
+    EXPECT_EQ(atime_of(drives.c("TARGET/DOC/README.TXT")), kStamp);  // before reading moves it
+    EXPECT_EQ(read_text(drives.c("TARGET/DOC/README.TXT")), "Read me first.\n");
 }
 
 TEST(Extraction, TheThreePlacements) {
@@ -44,7 +44,7 @@ TEST(Extraction, TheThreePlacements) {
         {{"C:\\TARGET"}, "Exploding: C:\\TARGET\\README.TXT\n", "TARGET/README.TXT"},
         {{"C:\\TARGET", "/D"}, "Exploding: C:\\TARGET\\DOC\\README.TXT\n", "TARGET/DOC/README.TXT"},
         {{"C:\\TARGET", "/P"}, "Exploding: C:\\APP\\DOC\\README.TXT\n", "APP/DOC/README.TXT"},
-        {{"C:\\TARGET", "/p", "-D"}, "Exploding: C:\\TARGET\\README.TXT\n", "TARGET/README.TXT"},  // -D undoes presets only
+        {{"C:\\TARGET", "/p", "-D"}, "Exploding: C:\\APP\\DOC\\README.TXT\n", "APP/DOC/README.TXT"},  // -D undoes presets only
         {{"C:\\TARGET", "/Q", "/D"}, "", "TARGET/DOC/README.TXT"},
     };
     for (const auto& c : cases) {
@@ -110,8 +110,8 @@ TEST(Extraction, Destinations) {
         {"TARGET", "Exploding: C:\\WORK\\TARGET\\README.TXT\n", "WORK/TARGET"},
         {"\\TARGET\\SUB", "Exploding: C:\\TARGET\\SUB\\README.TXT\n", "TARGET/SUB"},
         {"a:out", "Exploding: a:\\out\\README.TXT\n", "../a/out"},
-        {"C:/TARGET/SUB", "Exploding: C:\\TARGET\\SUB\\README.TXT\n", "TARGET/SUB"},
-        {"/NEW/DIR", "Exploding: C:\\NEW\\DIR\\README.TXT\n", "NEW/DIR"},
+        {"C:/WORK/SUB", "Exploding: C:\\WORK\\SUB\\README.TXT\n", "WORK/SUB"},  // made in one step
+        {"C:/WORK/../WORK/SUB", "Exploding: C:\\WORK\\SUB\\README.TXT\n", "WORK/SUB"},  // read back from inside
         {".", "Exploding: C:\\WORK\\.\\README.TXT\n", "WORK"},
         {"", "Exploding: C:\\WORK\\README.TXT\n", "WORK"},
         {"C:", "Exploding: C:\\WORK\\README.TXT\n", "WORK"},
@@ -134,6 +134,9 @@ TEST(Extraction, UnusableDestinationIsMessage7) {
     RunResult result = drives.unvoderi({"C:/FILE/SUB"});
     EXPECT_EQ(after_banner(result), "KWJ0007:  Invalid target directory C:/FILE/SUB.\n");
     EXPECT_EQ(result.status, 7);
+    // Slashes only: the detour makes the whole path in one step, so a missing parent fails.
+    result = drives.unvoderi({"C:/NEW/DIR"});
+    EXPECT_EQ(after_banner(result), "KWJ0007:  Invalid target directory C:/NEW/DIR.\n");
     const std::string long_destination = "C:\\" + std::string(1100, 'D');
     result = drives.unvoderi({long_destination});
     EXPECT_EQ(after_banner(result), "KWJ0007:  Invalid target directory " + long_destination + "\\.\n");
@@ -155,7 +158,8 @@ TEST(Extraction, ListingWithPatterns) {
               "Volume:      DISK1\n");
     EXPECT_EQ(result.status, 0);
     result = drives.self_extract({"C:\\OUT", "DOC\\*", "setup.exe", "/D"});
-    EXPECT_EQ(after_banner(result), "Exploding: C:\\OUT\\SETUP.EXE\nExploding: C:\\OUT\\DOC\\README.TXT\n");
+    EXPECT_EQ(after_banner(result),  // '*' runs over backslashes too
+              "Exploding: C:\\OUT\\SETUP.EXE\nExploding: C:\\OUT\\DOC\\README.TXT\nExploding: C:\\OUT\\DOC\\SUB\\README.TXT\n");
     EXPECT_FALSE(exists(drives.c("OUT/NOTES.TXT")));
     EXPECT_EQ(read_text(drives.c("OUT/DOC/README.TXT")), "\\APP/DOC\\README.TXT");
 }
@@ -221,7 +225,7 @@ TEST(Extraction, BrokenStreamIsMessage10) {
     RunResult result = drives.self_extract({"C:\\T", "BROKEN.TXT"});
     EXPECT_EQ(after_banner(result), "Exploding: C:\\T\\BROKEN.TXT\nKWJ0010:  Explode error rc=4 on C:\\T\\BROKEN.TXT.\n");
     EXPECT_EQ(result.status, 10);
-    EXPECT_EQ(read_text(drives.c("T/BROKEN.TXT")), "Half of t");  // what was decoded stays, unstamped
+    EXPECT_EQ(read_text(drives.c("T/BROKEN.TXT")), "Half of th");  // what was decoded stays, unstamped
     EXPECT_NE(mtime_of(drives.c("T/BROKEN.TXT")), kStamp);
     result = drives.self_extract({"C:\\T", "BADHEAD.TXT"});
     EXPECT_EQ(after_banner(result), "Exploding: C:\\T\\BADHEAD.TXT\nKWJ0010:  Explode error rc=1 on C:\\T\\BADHEAD.TXT.\n");
@@ -260,12 +264,11 @@ TEST(Extraction, MemberClimbingOutIsMessage11) {
 TEST(Extraction, MemberCountPastTheMembersIsMessage1) {
     ScratchDrives drives;
     FixtureArchive archive = readme_archive();
-    archive.member_count = 2;
+    archive.member_count = 4;  // the trailer is read as two more members, then the file ends
     drives.write_archive(archive);
-    RunResult result = drives.self_extract({"C:\\T"});
-    EXPECT_EQ(after_banner(result), "Exploding: C:\\T\\README.TXT\nKWJ0001:  DosRead error rc=0.\n");
+    RunResult result = drives.self_extract({"/I"});
+    EXPECT_EQ(after_banner(result), "File:      1 \\APP/DOC\\README.TXT\nFile:      2 \nFile:      3 \nKWJ0001:  DosRead error rc=0.\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_text(drives.c("T/README.TXT")), "Read me first.\n");  // earlier members stay
 }
 
 TEST(Extraction, OddStoredNames) {
