@@ -16,3 +16,7 @@ test: build
 
 clean:
 	rm -rf $(BUILD) build-*
+
+.PHONY: bench-encode
+bench-encode: setup
+	bench/encode.sh

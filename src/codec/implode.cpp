@@ -1,16 +1,145 @@
+// The implode driver: header, blocks of input through the chosen parser,
+// end code. Input comes in through `read` into the encoder's one buffer,
+// which slides down by a block once the block is encoded, keeping the last
+// 4096 bytes as history.
 #include "codec/implode.hpp"
 
-// Placeholder until the encoder lands: the empty stream.
-void implode(const ImplodeOptions& options, ImplodeRead, ImplodeWrite write, void* context) {
-    const std::uint8_t bits = options.dictionary_size == 1024 ? 4 : options.dictionary_size == 2048 ? 5 : 6;
-    const std::uint8_t empty[4] = {options.literal_mode, bits, 0x01, 0xFF};
-    write(context, empty, sizeof empty);
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "codec/implode_encoder.hpp"
+
+namespace {
+
+struct LevelSettings {
+    unsigned chain_depth;
+    unsigned nice_length;
+};
+
+LevelSettings level_settings(ImplodeLevel level) {
+    switch (level) {
+        case ImplodeLevel::fast: return {4, 32};
+        case ImplodeLevel::normal: return {16, 64};
+        case ImplodeLevel::best: return {4096, kMaxMatchLength};
+    }
+    return {16, 64};
 }
 
-std::vector<std::uint8_t> implode_buffer(std::span<const std::uint8_t>, const ImplodeOptions& options) {
-    std::vector<std::uint8_t> out;
-    implode(options, nullptr, [](void* c, const std::uint8_t* d, std::size_t n) {
-        static_cast<std::vector<std::uint8_t>*>(c)->insert(static_cast<std::vector<std::uint8_t>*>(c)->end(), d, d + n);
-    }, &out);
-    return out;
+unsigned dictionary_bits_for(std::uint16_t dictionary_size) {
+    switch (dictionary_size) {
+        case 1024: return 4;
+        case 2048: return 5;
+        default: return 6;
+    }
+}
+
+void parse_block(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    if (encoder.level == ImplodeLevel::fast)
+        parse_greedy(encoder, start, end);
+    else
+        parse_optimal(encoder, start, end);
+}
+
+}  // namespace
+
+void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, ImplodeWrite write, void* context) {
+    encoder.level = options.level;
+    encoder.literal_mode = options.literal_mode != 0 ? 1 : 0;
+    encoder.dictionary_bits = dictionary_bits_for(options.dictionary_size);
+    const unsigned bits = encoder.dictionary_bits;
+
+    for (unsigned byte = 0; byte < 256; ++byte) encoder.literal_cost[byte] = kLiteralTokens[encoder.literal_mode][byte].count;
+    for (unsigned length = 0; length <= kMaxMatchLength; ++length)
+        encoder.length_cost[length] = length >= kMinMatchLength ? kLengthTokens[length].count : 0;
+    encoder.distance_cost[0] = 0;
+    for (unsigned distance = 1; distance <= 4096; ++distance)
+        encoder.distance_cost[distance] = static_cast<std::uint8_t>(kDistanceCodeLengths[((distance - 1) >> bits) & 63] + bits);
+    encoder.pair_distance_cost[0] = 0;
+    for (unsigned distance = 1; distance <= kLengthTwoMaxDistance; ++distance)
+        encoder.pair_distance_cost[distance] =
+            static_cast<std::uint8_t>(kDistanceCodeLengths[(distance - 1) >> kLengthTwoLowBits] + kLengthTwoLowBits);
+
+    const LevelSettings settings = level_settings(options.level);
+    ImplodeMatchFinder& finder = encoder.finder;
+    finder.data = encoder.buffer;
+    finder.data_end = 0;
+    finder.dictionary_size = 1u << (bits + 6);
+    finder.chain_depth = settings.chain_depth;
+    finder.nice_length = settings.nice_length;
+    match_finder_reset(finder);
+
+    encoder.writer.bits = 0;
+    encoder.writer.count = 0;
+    encoder.writer.used = 0;
+    encoder.writer.write = write;
+    encoder.writer.context = context;
+    std::memset(encoder.buffer, 0, sizeof encoder.buffer);
+}
+
+void implode(const ImplodeOptions& options, ImplodeRead read, ImplodeWrite write, void* context) {
+    const auto encoder_storage = std::make_unique<ImplodeEncoder>();
+    ImplodeEncoder& encoder = *encoder_storage;
+    encoder_setup(encoder, options, write, context);
+
+    bit_writer_put_byte(encoder.writer, static_cast<std::uint8_t>(encoder.literal_mode));
+    bit_writer_put_byte(encoder.writer, static_cast<std::uint8_t>(encoder.dictionary_bits));
+
+    std::uint32_t available = 0;  // bytes of input in the buffer
+    std::uint32_t cursor = 0;     // first byte not yet encoded
+    bool ended = false;
+    for (;;) {
+        while (!ended && available < ImplodeEncoder::kBufferSize) {
+            const std::size_t got = read(context, encoder.buffer + available, ImplodeEncoder::kBufferSize - available);
+            if (got == 0)
+                ended = true;
+            else
+                available += static_cast<std::uint32_t>(std::min<std::size_t>(got, ImplodeEncoder::kBufferSize - available));
+        }
+        // Until the input ends, the lookahead stays unparsed so that every
+        // position of the block can be hashed.
+        const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
+        encoder.finder.data_end = available;
+        if (end > cursor) parse_block(encoder, cursor, end);
+        cursor = end;
+        if (ended) break;
+
+        constexpr std::uint32_t shift = ImplodeEncoder::kBlock;
+        std::memmove(encoder.buffer, encoder.buffer + shift, available - shift);
+        available -= shift;
+        cursor -= shift;
+        match_finder_slide(encoder.finder, shift);
+    }
+
+    const ImplodeBits& end_code = kLengthTokens[kEndLength];
+    bit_writer_put(encoder.writer, end_code.value, end_code.count);
+    bit_writer_finish(encoder.writer);
+}
+
+namespace {
+
+struct MemoryStream {
+    std::span<const std::uint8_t> input;
+    std::size_t consumed = 0;
+    std::vector<std::uint8_t>* output;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> implode_buffer(std::span<const std::uint8_t> input, const ImplodeOptions& options) {
+    std::vector<std::uint8_t> output;
+    MemoryStream stream{input, 0, &output};
+    auto read = [](void* context, std::uint8_t* buffer, std::size_t size) -> std::size_t {
+        auto& s = *static_cast<MemoryStream*>(context);
+        const std::size_t count = std::min(size, s.input.size() - s.consumed);
+        if (count != 0) std::memcpy(buffer, s.input.data() + s.consumed, count);
+        s.consumed += count;
+        return count;
+    };
+    auto write = [](void* context, const std::uint8_t* data, std::size_t size) {
+        auto& s = *static_cast<MemoryStream*>(context);
+        s.output->insert(s.output->end(), data, data + size);
+    };
+    implode(options, read, write, &stream);
+    return output;
 }

@@ -1,8 +1,87 @@
+// `voderi implode`: standard input imploded to standard output.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "codec/implode.hpp"
 #include "packer/commands.hpp"
 
-int implode_command(int, char**) {
-    std::fputs("voderi: implode is not built yet\n", stderr);
+namespace {
+
+constexpr const char* kImplodeUsage =
+    "usage: voderi implode [--fast|--best] [--ascii] [--dict 1024|2048|4096] < IN > OUT\n"
+    "\n"
+    "  --fast       compress faster, a little less\n"
+    "  --best       compress most, more slowly\n"
+    "  --ascii      code literals for text (literal mode 1)\n"
+    "  --dict N     dictionary size in bytes: 1024, 2048 or 4096 (default 4096)\n";
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "voderi implode: %s\n\n%s", message.c_str(), kImplodeUsage);
     return 2;
+}
+
+struct StdioStreams {
+    bool read_failed = false;
+    bool write_failed = false;
+};
+
+std::size_t read_stdin(void* context, std::uint8_t* buffer, std::size_t size) {
+    const std::size_t got = std::fread(buffer, 1, size, stdin);
+    if (got == 0 && std::ferror(stdin)) static_cast<StdioStreams*>(context)->read_failed = true;
+    return got;
+}
+
+void write_stdout(void* context, const std::uint8_t* data, std::size_t size) {
+    auto& streams = *static_cast<StdioStreams*>(context);
+    if (!streams.write_failed && std::fwrite(data, 1, size, stdout) != size) streams.write_failed = true;
+}
+
+}  // namespace
+
+int implode_command(int argc, char** argv) {
+    ImplodeOptions options;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::fputs(kImplodeUsage, stdout);
+            return 0;
+        }
+        if (word == "--fast") {
+            options.level = ImplodeLevel::fast;
+        } else if (word == "--best") {
+            options.level = ImplodeLevel::best;
+        } else if (word == "--ascii") {
+            options.literal_mode = 1;
+        } else if (word == "--dict" || word.rfind("--dict=", 0) == 0) {
+            std::string size;
+            if (word == "--dict") {
+                if (i + 1 >= argc) return usage_error("--dict needs a size: 1024, 2048 or 4096");
+                size = argv[++i];
+            } else {
+                size = word.substr(7);
+            }
+            if (size == "1024" || size == "2048" || size == "4096")
+                options.dictionary_size = static_cast<std::uint16_t>(std::stoi(size));
+            else
+                return usage_error("dictionary size must be 1024, 2048 or 4096, not '" + size + "'");
+        } else if (!word.empty() && word[0] == '-') {
+            return usage_error("unknown option '" + word + "'");
+        } else {
+            return usage_error("reads standard input only; unexpected argument '" + word + "'");
+        }
+    }
+
+    StdioStreams streams;
+    implode(options, read_stdin, write_stdout, &streams);
+    if (std::fflush(stdout) != 0) streams.write_failed = true;
+    if (streams.read_failed) {
+        std::fputs("voderi implode: cannot read standard input\n", stderr);
+        return 1;
+    }
+    if (streams.write_failed) {
+        std::fputs("voderi implode: cannot write standard output\n", stderr);
+        return 1;
+    }
+    return 0;
 }

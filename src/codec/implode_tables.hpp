@@ -1,0 +1,57 @@
+// The encoder's view of the fixed codes: for every literal, length and
+// distance symbol, the bits to append (already in writing order) and their
+// number. Because the codes never change, these bit counts are also the
+// exact price of every token, which is what the parsers minimise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "codec/code_tables.hpp"
+
+struct ImplodeBits {
+    std::uint32_t value;  // bits in writing order, the first in bit 0
+    std::uint8_t count;
+};
+
+// Literal token, flag bit 0 included; index [literal mode][byte].
+inline constexpr auto kLiteralTokens = [] {
+    std::array<std::array<ImplodeBits, 256>, 2> tokens{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        tokens[0][byte] = {byte << 1, 9};
+        const unsigned length = kLiteralCodeLengths[byte];
+        tokens[1][byte] = {static_cast<std::uint32_t>(reverse_bits(kLiteralCodes[byte], length)) << 1,
+                           static_cast<std::uint8_t>(1 + length)};
+    }
+    return tokens;
+}();
+
+// Flag bit 1, length code and extra bits, for lengths 2..519 (519 being the
+// end code); at most 16 bits.
+inline constexpr auto kLengthTokens = [] {
+    std::array<ImplodeBits, kEndLength + 1> tokens{};
+    for (unsigned symbol = 0; symbol < 16; ++symbol) {
+        const unsigned code_length = kLengthCodeLengths[symbol];
+        const unsigned code = reverse_bits(kLengthCodes[symbol], code_length);
+        const unsigned extra_bits = kLengthExtraBits[symbol];
+        for (unsigned extra = 0; extra < (1u << extra_bits); ++extra) {
+            const unsigned length = kLengthBase[symbol] + extra;
+            tokens[length] = {1u | (code << 1) | (extra << (1 + code_length)),
+                              static_cast<std::uint8_t>(1 + code_length + extra_bits)};
+        }
+    }
+    return tokens;
+}();
+
+// Distance code by high part H (0..63), without the low bits.
+inline constexpr auto kDistanceCodesReversed = [] {
+    std::array<ImplodeBits, 64> codes{};
+    for (unsigned h = 0; h < 64; ++h)
+        codes[h] = {reverse_bits(kDistanceCodes[h], kDistanceCodeLengths[h]), kDistanceCodeLengths[h]};
+    return codes;
+}();
+
+// The end code: flag 1, length symbol 15 (0000000), eight one-bits.
+static_assert(kLengthTokens[kEndLength].value == 0xFF01 && kLengthTokens[kEndLength].count == 16);
+// Worked example of the format: length 11 is 1 00100 1.
+static_assert(kLengthTokens[11].value == 0b1'0'01001 && kLengthTokens[11].count == 7);

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/implode.hpp"
+#include "support/reference_explode.hpp"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes read_corpus(const std::string& name) {
+    std::ifstream file(std::string(VODERI_TEST_DATA) + "/corpus/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const char* level_name(ImplodeLevel level) {
+    return level == ImplodeLevel::fast ? "fast" : level == ImplodeLevel::best ? "best" : "normal";
+}
+
+std::string describe(const ImplodeOptions& options) {
+    return std::string(level_name(options.level)) + " mode " + std::to_string(options.literal_mode) + " dict " +
+           std::to_string(options.dictionary_size);
+}
+
+// Implodes `input`, decodes it with the reference decoder and checks that
+// the stream is exactly one well-formed stream giving back the input.
+ReferenceExplode round_trip(const Bytes& input, const ImplodeOptions& options) {
+    const Bytes stream = implode_buffer(input, options);
+    ReferenceExplode decoded = reference_explode(stream);
+    EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok) << describe(options);
+    EXPECT_EQ(decoded.stream_size, stream.size()) << describe(options) << ": bytes after the end code";
+    EXPECT_TRUE(decoded.padding_is_zero) << describe(options);
+    EXPECT_TRUE(decoded.output == input) << describe(options) << ": output differs";
+    EXPECT_EQ(stream[0], options.literal_mode);
+    return decoded;
+}
+
+constexpr ImplodeLevel kLevels[] = {ImplodeLevel::fast, ImplodeLevel::normal, ImplodeLevel::best};
+constexpr std::uint16_t kDictionaries[] = {1024, 2048, 4096};
+
+}  // namespace
+
+// Streams small enough to check by hand, from the format's worked examples.
+TEST(Implode, KnownStreams) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::uint8_t mode;
+        std::uint16_t dictionary;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        {"empty binary 1024", "", 0, 1024, {0x00, 0x04, 0x01, 0xFF}},
+        {"empty binary 2048", "", 0, 2048, {0x00, 0x05, 0x01, 0xFF}},
+        {"empty binary 4096", "", 0, 4096, {0x00, 0x06, 0x01, 0xFF}},
+        {"empty ascii 1024", "", 1, 1024, {0x01, 0x04, 0x01, 0xFF}},
+        {"empty ascii 2048", "", 1, 2048, {0x01, 0x05, 0x01, 0xFF}},
+        {"empty ascii 4096", "", 1, 4096, {0x01, 0x06, 0x01, 0xFF}},
+        {"one plain literal", "A", 0, 1024, {0x00, 0x04, 0x82, 0x02, 0xFE, 0x01}},
+        {"one coded literal", "A", 1, 1024, {0x01, 0x04, 0xE2, 0x80, 0x7F}},
+        {"coded space", " ", 1, 1024, {0x01, 0x04, 0x3E, 0xE0, 0x1F}},
+        {"overlapping match", "AIAIAIAIAIAIA", 0, 1024, {0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F}},
+    };
+    for (const Case& c : cases)
+        for (ImplodeLevel level : kLevels) {
+            const ImplodeOptions options{c.mode, c.dictionary, level};
+            EXPECT_EQ(implode_buffer(bytes_of(c.input), options), c.stream) << c.name << ", " << level_name(level);
+        }
+}
+
+// Every corpus file, both modes, every dictionary, every level.
+TEST(Implode, CorpusRoundTrips) {
+    const char* files[] = {"edge-4096.txt", "edge-4097.txt", "elf-libc.so.6", "elf-ls", "empty.bin", "one-byte.bin",
+                           "pattern-abc-20001.txt", "random-256KiB.bin", "small-64.txt", "src-stl_algo.h",
+                           "text-bash.1", "text-gpl3.txt", "zeros-1MiB.bin"};
+    for (const char* name : files) {
+        const Bytes input = read_corpus(name);
+        for (ImplodeLevel level : kLevels)
+            for (std::uint8_t mode : {0, 1})
+                for (std::uint16_t dictionary : kDictionaries) {
+                    SCOPED_TRACE(name);
+                    const ReferenceExplode decoded = round_trip(input, {mode, dictionary, level});
+                    EXPECT_LE(decoded.farthest_distance, dictionary);
+                }
+    }
+}
+
+namespace {
+
+Bytes repeat_after(Bytes prefix, std::size_t distance, std::size_t count) {
+    const std::size_t start = prefix.size() - distance;
+    for (std::size_t i = 0; i < count; ++i) prefix.push_back(prefix[start + i]);
+    return prefix;
+}
+
+}  // namespace
+
+// A match longer than 2 may reach back exactly the dictionary size, no
+// farther: noise, then 40 bytes repeated from the dictionary size back (one
+// long match) or from one byte farther (only chance matches).
+TEST(Implode, DictionaryReach) {
+    std::mt19937 random(5);
+    Bytes noise(4097);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    for (std::uint16_t dictionary : kDictionaries)
+        for (ImplodeLevel level : kLevels)
+            for (std::uint8_t mode : {0, 1}) {
+                SCOPED_TRACE(describe({mode, dictionary, level}));
+                const Bytes within = repeat_after(Bytes(noise.begin(), noise.begin() + dictionary), dictionary, 40);
+                const ReferenceExplode reached = round_trip(within, {mode, dictionary, level});
+                EXPECT_EQ(reached.farthest_distance, dictionary);
+                EXPECT_GE(reached.longest_match, 40u);
+                const Bytes beyond = repeat_after(Bytes(noise.begin(), noise.begin() + dictionary + 1), dictionary + 1, 40);
+                EXPECT_LT(round_trip(beyond, {mode, dictionary, level}).longest_match, 10u);
+            }
+}
+
+// A length-2 match reaches 256 back whatever the dictionary. The bytes
+// 0..255 have no pair twice, so the pair 00 01 appended after them, or after
+// them and one more 00, is the only repeat there is.
+TEST(Implode, PairReach) {
+    Bytes ascending(256);
+    for (unsigned i = 0; i < 256; ++i) ascending[i] = static_cast<std::uint8_t>(i);
+    Bytes ascending_then_zero = ascending;
+    ascending_then_zero.push_back(0);
+    for (std::uint16_t dictionary : kDictionaries)
+        for (ImplodeLevel level : kLevels) {
+            SCOPED_TRACE(describe({0, dictionary, level}));
+            const ReferenceExplode at_256 = round_trip(repeat_after(ascending, 256, 2), {0, dictionary, level});
+            EXPECT_EQ(at_256.farthest_pair_distance, 256u);
+            EXPECT_EQ(at_256.matches, 1u);
+            const ReferenceExplode at_257 = round_trip(repeat_after(ascending_then_zero, 257, 2), {0, dictionary, level});
+            EXPECT_EQ(at_257.matches, 0u);
+        }
+}
+
+// A long run is cut into matches of the longest length, 518, never 519.
+TEST(Implode, LongRunsUseTheLongestLength) {
+    const Bytes zeros(518 * 5 + 1, 0);
+    for (ImplodeLevel level : kLevels) {
+        SCOPED_TRACE(level_name(level));
+        const ReferenceExplode decoded = round_trip(zeros, {0, 4096, level});
+        EXPECT_EQ(decoded.longest_match, 518u);
+        EXPECT_EQ(decoded.literals, 1u);
+        EXPECT_EQ(decoded.matches, 5u);
+    }
+}
+
+namespace {
+
+// Hands the input over in pieces of varying size, as a pipe would.
+struct ChoppyStream {
+    const Bytes* input;
+    std::size_t consumed = 0;
+    std::size_t calls = 0;
+    Bytes output;
+    std::size_t writes = 0;
+};
+
+std::size_t choppy_read(void* context, std::uint8_t* buffer, std::size_t size) {
+    auto& s = *static_cast<ChoppyStream*>(context);
+    const std::size_t piece = 1 + (s.calls++ * 7919) % 5000;
+    const std::size_t count = std::min({size, piece, s.input->size() - s.consumed});
+    std::copy_n(s.input->begin() + static_cast<std::ptrdiff_t>(s.consumed), count, buffer);
+    s.consumed += count;
+    return count;
+}
+
+void collect_write(void* context, const std::uint8_t* data, std::size_t size) {
+    auto& s = *static_cast<ChoppyStream*>(context);
+    s.output.insert(s.output.end(), data, data + size);
+    ++s.writes;
+}
+
+}  // namespace
+
+// Reading in small irregular pieces gives the same stream as one buffer, and
+// the same input always gives the same bytes.
+TEST(Implode, StreamingMatchesBuffer) {
+    const Bytes input = read_corpus("text-bash.1");  // several blocks of the encoder
+    for (ImplodeLevel level : kLevels)
+        for (std::uint8_t mode : {0, 1}) {
+            const ImplodeOptions options{mode, 2048, level};
+            ChoppyStream stream{&input, 0, 0, {}, 0};
+            implode(options, choppy_read, collect_write, &stream);
+            EXPECT_TRUE(stream.output == implode_buffer(input, options)) << describe(options);
+            EXPECT_TRUE(implode_buffer(input, options) == implode_buffer(input, options)) << describe(options);
+        }
+}
