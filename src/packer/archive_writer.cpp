@@ -1,0 +1,122 @@
+#include "packer/archive_writer.hpp"
+
+#include <vector>
+
+#include "packer/container_records.hpp"
+#include "packer/pack_error.hpp"
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;  // bytes per read when copying the stub
+
+// What the encoder's callbacks share with add_member. The callbacks cannot
+// report failures themselves, so they note them and stop.
+struct StreamState {
+    std::ifstream* in = nullptr;
+    std::ofstream* out = nullptr;
+    std::uint64_t bytes_in = 0;
+    std::uint64_t bytes_out = 0;
+    bool read_failed = false;
+    bool too_large = false;  // the stream reached 4 GiB; nothing more is written
+};
+
+std::size_t read_input(void* context, std::uint8_t* buffer, std::size_t size) {
+    auto& state = *static_cast<StreamState*>(context);
+    if (state.read_failed) return 0;
+    state.in->read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(size));
+    if (state.in->bad()) {
+        state.read_failed = true;
+        return 0;
+    }
+    const auto got = static_cast<std::size_t>(state.in->gcount());
+    state.bytes_in += got;
+    return got;
+}
+
+void write_stream(void* context, const std::uint8_t* data, std::size_t size) {
+    auto& state = *static_cast<StreamState*>(context);
+    state.bytes_out += size;
+    if (state.bytes_out >= kFourGiB) state.too_large = true;
+    if (state.too_large) return;
+    state.out->write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter(const std::filesystem::path& path) : path_(path) {
+    out_.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!out_) throw PackRefusal("cannot create '" + path.string() + "'");
+}
+
+void ArchiveWriter::write_bytes(const std::uint8_t* data, std::size_t size) {
+    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    position_ += size;
+    check_stream();
+}
+
+void ArchiveWriter::check_stream() {
+    if (!out_) throw PackRefusal("cannot write '" + path_.string() + "'");
+}
+
+void ArchiveWriter::write_image_and_header(const std::filesystem::path& stub) {
+    std::ifstream image(stub, std::ios::binary);
+    if (!image) throw PackRefusal("cannot read the stub '" + stub.string() + "'");
+    std::vector<char> chunk(kCopyChunk);
+    while (image) {
+        image.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(image.gcount());
+        write_bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), got);
+    }
+    if (image.bad()) throw PackRefusal("cannot read the stub '" + stub.string() + "'");
+    if (position_ >= kFourGiB) throw PackRefusal("the stub '" + stub.string() + "' is 4 GiB or more");
+    archive_offset_ = static_cast<std::uint32_t>(position_);
+    const auto header = archive_header_bytes();
+    write_bytes(header.data(), header.size());
+}
+
+void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
+                               const std::filesystem::path& source, const ImplodeOptions& options) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) throw PackRefusal("cannot read '" + source.string() + "'");
+
+    MemberFields fields;
+    fields.write_date = stamp.date;
+    fields.write_time = stamp.time;
+    fields.name_length = static_cast<std::uint16_t>(stored_name.size() + 1);
+    const std::uint64_t header_at = position_;
+    const auto placeholder = member_header_bytes(fields);
+    write_bytes(placeholder.data(), placeholder.size());
+    write_bytes(reinterpret_cast<const std::uint8_t*>(stored_name.c_str()), stored_name.size() + 1);
+
+    StreamState state;
+    state.in = &in;
+    state.out = &out_;
+    implode(options, read_input, write_stream, &state);
+    if (state.read_failed) throw PackRefusal("cannot read '" + source.string() + "'");
+    if (state.bytes_in >= kFourGiB)
+        throw PackRefusal("'" + source.string() + "' grew to 4 GiB or more while it was packed");
+    if (state.too_large)
+        throw PackRefusal("the compressed stream of '" + source.string() + "' reaches 4 GiB");
+    check_stream();
+    position_ += state.bytes_out;
+
+    fields.compressed_size = static_cast<std::uint32_t>(state.bytes_out);
+    const auto header = member_header_bytes(fields);
+    out_.seekp(static_cast<std::streamoff>(header_at));
+    out_.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    out_.seekp(static_cast<std::streamoff>(position_));
+    check_stream();
+    ++member_count_;
+}
+
+void ArchiveWriter::finish(std::uint32_t preset_options, std::string_view label) {
+    TrailerFields fields;
+    fields.preset_options = preset_options;
+    fields.member_count = member_count_;
+    fields.archive_offset = archive_offset_;
+    fields.label = label;
+    const auto trailer = trailer_bytes(fields);
+    write_bytes(trailer.data(), trailer.size());
+    out_.close();
+    check_stream();
+}

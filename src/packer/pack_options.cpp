@@ -1,0 +1,173 @@
+#include "packer/pack_options.hpp"
+
+#include <cctype>
+
+#include "packer/container_records.hpp"
+#include "packer/pack_error.hpp"
+#include "packer/stored_name.hpp"
+
+const char* const kPackHelp =
+    "usage: voderi pack -o OUTPUT [options] INPUT...\n"
+    "\n"
+    "Builds one self-extracting file: the extractor program, then every INPUT\n"
+    "as imploded members. A directory is taken with everything below it, in\n"
+    "byte-wise name order; symbolic links inside it, devices, pipes and sockets\n"
+    "are skipped with a warning. Each member is stored as BASE/PATH: BASE is\n"
+    "the input directory's absolute path with backslashes (for a file, the\n"
+    "directory holding it; for the root, nothing), PATH the file's path below\n"
+    "it. Stored names take no control characters, no backslash and none of\n"
+    "\" * : < > ? |; bytes from 0x80 up are kept as they are. Stamps are the\n"
+    "local modification times, in two-second steps, within 1980-2107.\n"
+    "\n"
+    "options:\n"
+    "  -o, --output FILE  the self-extracting file to write\n"
+    "  --stub FILE        the extractor program to put in front\n"
+    "                     (default: voderi-sfx beside this voderi)\n"
+    "  --base '\\PATH'     store every member below \\PATH instead\n"
+    "  --preset BITS      options the extractor takes as given: 0x and hex\n"
+    "                     digits, or letters Q (quiet), D (relative directories),\n"
+    "                     P (absolute directories), V (volume label),\n"
+    "                     I (list only); --preset QD is --preset 0x06\n"
+    "  --label TEXT       volume label, at most 24 characters\n"
+    "  --ascii            code literals for text (default: plain literals)\n"
+    "  --dict N           dictionary of 1024, 2048 or 4096 bytes (default 4096)\n"
+    "  --fast, --best     less or more effort to compress\n"
+    "  --help, --version\n"
+    "\n"
+    "exit status: 0 done; 1 an input, the stub or the output could not be\n"
+    "used (nothing is left behind); 2 the command line is wrong.\n";
+
+namespace {
+
+std::uint32_t parse_hex(std::string_view digits, std::string_view word) {
+    if (digits.empty() || digits.size() > 8)
+        throw UsageError("--preset '" + std::string(word) + "' needs one to eight hex digits after 0x");
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            throw UsageError("--preset '" + std::string(word) + "' is not a hex number");
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::uint32_t option_letter_bits(char letter, std::string_view word) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+        case 'Q': return kOptQuiet;
+        case 'D': return kOptRelativeDirs;
+        case 'P': return kOptRelativeDirs | kOptAbsoluteDirs;
+        case 'V': return kOptVolume;
+        case 'I': return kOptInfo;
+    }
+    throw UsageError("--preset '" + std::string(word) + "': the letters are Q, D, P, V and I");
+}
+
+std::uint16_t parse_dictionary(std::string_view word) {
+    if (word == "1024") return 1024;
+    if (word == "2048") return 2048;
+    if (word == "4096") return 4096;
+    throw UsageError("--dict takes 1024, 2048 or 4096, not '" + std::string(word) + "'");
+}
+
+std::string checked_label(std::string_view word) {
+    if (word.size() > kMaxLabelLength)
+        throw UsageError("--label takes at most " + std::to_string(kMaxLabelLength) + " characters; '" +
+                         std::string(word) + "' has " + std::to_string(word.size()));
+    return std::string(word);
+}
+
+// Walks the words; an option's value is the rest of "--name=value" or the
+// next word.
+class WordReader {
+public:
+    explicit WordReader(const std::vector<std::string>& words) : words_(words) {}
+
+    bool done() const { return next_ >= words_.size(); }
+    const std::string& take() { return words_[next_++]; }
+
+    std::string value_of(const std::string& option, const std::optional<std::string>& inline_value) {
+        if (inline_value) return *inline_value;
+        if (done()) throw UsageError(option + " needs a value");
+        return take();
+    }
+
+private:
+    const std::vector<std::string>& words_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::uint32_t parse_preset(std::string_view word) {
+    if (word.size() >= 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))
+        return parse_hex(word.substr(2), word);
+    if (word.empty()) throw UsageError("--preset needs hex bits or option letters");
+    std::uint32_t bits = 0;
+    for (const char letter : word) bits |= option_letter_bits(letter, word);
+    return bits;
+}
+
+PackOptions parse_pack_options(const std::vector<std::string>& words) {
+    PackOptions options;
+    WordReader reader(words);
+    bool only_inputs = false;
+    while (!reader.done()) {
+        const std::string& word = reader.take();
+        if (only_inputs || word.empty() || word[0] != '-' || word == "-") {
+            options.inputs.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            only_inputs = true;
+            continue;
+        }
+        std::string name = word;
+        std::optional<std::string> inline_value;
+        if (const auto equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = word.substr(0, equals);
+            inline_value = word.substr(equals + 1);
+        }
+        const auto value = [&] { return reader.value_of(name, inline_value); };
+        const auto no_value = [&] {
+            if (inline_value) throw UsageError(name + " takes no value");
+        };
+        if (name == "--help" || name == "-h") {
+            no_value();
+            options.help = true;
+            return options;
+        } else if (name == "--version") {
+            no_value();
+            options.version = true;
+            return options;
+        } else if (name == "-o" || name == "--output") {
+            options.output = value();
+            if (options.output.empty()) throw UsageError(name + " needs a file name");
+        } else if (name == "--stub") {
+            options.stub = value();
+        } else if (name == "--base") {
+            options.base = base_path_from_option(value());
+        } else if (name == "--preset") {
+            options.preset_options = parse_preset(value());
+        } else if (name == "--label") {
+            options.label = checked_label(value());
+        } else if (name == "--dict") {
+            options.implode.dictionary_size = parse_dictionary(value());
+        } else if (name == "--ascii") {
+            no_value();
+            options.implode.literal_mode = 1;
+        } else if (name == "--fast") {
+            no_value();
+            options.implode.level = ImplodeLevel::fast;
+        } else if (name == "--best") {
+            no_value();
+            options.implode.level = ImplodeLevel::best;
+        } else {
+            throw UsageError("unknown option '" + word + "'");
+        }
+    }
+    if (options.output.empty()) throw UsageError("the output is missing: give -o OUTPUT");
+    if (options.inputs.empty()) throw UsageError("no INPUT given");
+    return options;
+}

@@ -1,0 +1,39 @@
+// The command line of `voderi pack`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/implode.hpp"
+
+struct PackOptions {
+    bool help = false;
+    bool version = false;
+    std::string output;
+    std::optional<std::string> stub;  // absent: the voderi-sfx installed beside voderi
+    std::optional<std::string> base;  // in stored form (see base_path_from_option)
+    std::uint32_t preset_options = 0;
+    std::string label;
+    ImplodeOptions implode;
+    std::vector<std::string> inputs;
+};
+
+// Option bits as the extractor reads them from the trailer.
+constexpr std::uint32_t kOptQuiet = 0x02;
+constexpr std::uint32_t kOptRelativeDirs = 0x04;
+constexpr std::uint32_t kOptAbsoluteDirs = 0x08;  // only ever together with kOptRelativeDirs
+constexpr std::uint32_t kOptVolume = 0x20;
+constexpr std::uint32_t kOptInfo = 0x40;
+
+// "0x" and hex digits, or the extractor's option letters Q, D, P, V and I
+// in either case ("QD" is 0x06). Throws UsageError.
+std::uint32_t parse_preset(std::string_view word);
+
+// Throws UsageError for unknown options, missing values and bad values.
+// --help and --version end the parse at once.
+PackOptions parse_pack_options(const std::vector<std::string>& words);
+
+extern const char* const kPackHelp;

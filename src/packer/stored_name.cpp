@@ -1,0 +1,87 @@
+#include "packer/stored_name.hpp"
+
+#include <cstdio>
+
+#include "packer/pack_error.hpp"
+
+const char* const kStoredNameRule =
+    "stored names take no control characters, no backslash and none of \" * : < > ? |";
+
+namespace {
+
+constexpr std::string_view kForbidden = "\\\"*:<>?|";
+
+std::string describe_byte(unsigned char byte) {
+    if (byte < 0x20) {
+        char text[16];
+        std::snprintf(text, sizeof text, "byte 0x%02X", byte);
+        return text;
+    }
+    return std::string("'") + static_cast<char>(byte) + "'";
+}
+
+std::string join_components(std::string_view base, const std::vector<std::string>& below) {
+    std::string name(base);
+    name += '/';
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        if (i > 0) name += '\\';
+        name += below[i];
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string component_problem(std::string_view component) {
+    for (const char c : component) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || kForbidden.find(c) != std::string_view::npos)
+            return "the name holds " + describe_byte(byte);
+    }
+    return "";
+}
+
+std::string base_path_of_directory(const std::filesystem::path& directory) {
+    std::string base;
+    for (const auto& part : directory.relative_path()) {
+        const std::string component = part.string();
+        if (component.empty()) continue;  // the empty last part of "dir/"
+        const std::string problem = component_problem(component);
+        if (!problem.empty())
+            throw PackRefusal("cannot store names below '" + directory.string() + "': " + problem +
+                              "; " + kStoredNameRule);
+        base += '\\';
+        base += component;
+    }
+    return base;
+}
+
+std::string base_path_from_option(std::string_view word) {
+    if (word.empty() || word.front() != '\\')
+        throw UsageError("--base must begin with a backslash, as in '\\APP'");
+    std::string base(word);
+    for (const char c : base) {
+        if (c == '/') throw UsageError("--base cannot hold '/': the extractor splits stored names there");
+        if (c != '\\' && !component_problem(std::string_view(&c, 1)).empty())
+            throw UsageError("--base holds " + describe_byte(static_cast<unsigned char>(c)) + "; " +
+                             kStoredNameRule);
+    }
+    while (!base.empty() && base.back() == '\\') base.pop_back();
+    return base;
+}
+
+std::string compose_stored_name(std::string_view base, const std::vector<std::string>& below,
+                                const std::filesystem::path& source) {
+    for (const auto& component : below) {
+        const std::string problem = component_problem(component);
+        if (!problem.empty())
+            throw PackRefusal("cannot store '" + source.string() + "': " + problem + "; " +
+                              kStoredNameRule);
+    }
+    std::string name = join_components(base, below);
+    if (name.size() + 1 > kMaxStoredNameLength)
+        throw PackRefusal("cannot store '" + source.string() + "': its stored name would be " +
+                          std::to_string(name.size() + 1) + " bytes, more than " +
+                          std::to_string(kMaxStoredNameLength));
+    return name;
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "packer/pack_error.hpp"
+#include "packer/pack_options.hpp"
+
+namespace {
+
+TEST(PackOptions, PresetWords) {
+    struct Case {
+        const char* word;
+        std::uint32_t bits;
+    };
+    const Case good[] = {
+        {"0x06", 0x06}, {"0X0c", 0x0C}, {"0x0", 0}, {"0xFFFFFFFF", 0xFFFFFFFF},
+        {"Q", 0x02},    {"D", 0x04},    {"P", 0x0C}, {"V", 0x20}, {"I", 0x40},
+        {"QD", 0x06},   {"qd", 0x06},   {"DP", 0x0C}, {"QDPVI", 0x6E}, {"QQ", 0x02},
+    };
+    for (const auto& c : good) EXPECT_EQ(parse_preset(c.word), c.bits) << c.word;
+    for (const char* bad : {"", "0x", "0x1G", "0x123456789", "6", "X", "Q D", "/Q", "H"})
+        EXPECT_THROW(parse_preset(bad), UsageError) << bad;
+}
+
+TEST(PackOptions, EveryOptionReachesItsField) {
+    const PackOptions o = parse_pack_options({"-o", "OUT.EXE", "--stub=sfx", "--base", "\\APP\\", "--preset", "QD",
+                                              "--label", "DISK 1", "--ascii", "--dict=2048", "--best", "tree",
+                                              "--", "-odd", "file"});
+    EXPECT_EQ(o.output, "OUT.EXE");
+    EXPECT_EQ(o.stub, "sfx");
+    EXPECT_EQ(o.base, "\\APP");
+    EXPECT_EQ(o.preset_options, 0x06u);
+    EXPECT_EQ(o.label, "DISK 1");
+    EXPECT_EQ(o.implode.literal_mode, 1);
+    EXPECT_EQ(o.implode.dictionary_size, 2048);
+    EXPECT_EQ(o.implode.level, ImplodeLevel::best);
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"tree", "-odd", "file"}));
+
+    const PackOptions defaults = parse_pack_options({"--output=x", "in"});
+    EXPECT_FALSE(defaults.stub);
+    EXPECT_FALSE(defaults.base);
+    EXPECT_EQ(defaults.preset_options, 0u);
+    EXPECT_EQ(defaults.label, "");
+    EXPECT_EQ(defaults.implode.literal_mode, 0);
+    EXPECT_EQ(defaults.implode.dictionary_size, 4096);
+    EXPECT_EQ(defaults.implode.level, ImplodeLevel::normal);
+    EXPECT_EQ(parse_pack_options({"--fast", "-o", "x", "in"}).implode.level, ImplodeLevel::fast);
+    EXPECT_TRUE(parse_pack_options({"--help", "--bogus"}).help);
+    EXPECT_TRUE(parse_pack_options({"--version"}).version);
+}
+
+TEST(PackOptions, WrongCommandLinesAreUsageErrors) {
+    const std::string label24(24, 'L');
+    EXPECT_EQ(parse_pack_options({"-o", "x", "--label", label24, "in"}).label, label24);
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"in"},
+        {"-o", "x"},
+        {"-o"},
+        {"-o", "", "in"},
+        {"-o", "x", "--bogus", "in"},
+        {"-o", "x", "--dict", "3000", "in"},
+        {"-o", "x", "--dict", "in"},
+        {"-o", "x", "--label", label24 + "X", "in"},
+        {"-o", "x", "--ascii=1", "in"},
+        {"-o", "x", "--base", "APP", "in"},
+        {"-o", "x", "--preset", "Z", "in"},
+        {"-o", "x", "in", "--preset"},
+    };
+    for (const auto& words : bad) {
+        std::string shown;
+        for (const auto& w : words) shown += w + " ";
+        EXPECT_THROW(parse_pack_options(words), UsageError) << shown;
+    }
+}
+
+}  // namespace
