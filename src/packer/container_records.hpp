@@ -29,7 +29,7 @@ struct TrailerFields {
     std::string_view label;            // at most kMaxLabelLength characters
 };
 
-// Offsets of the member header's size field, which is patched once the
+// Offset of the member header's size field, which is patched once the
 // stream behind it is written.
 constexpr std::size_t kCompressedSizeOffset = 2;
 

@@ -79,8 +79,10 @@ public:
     void member(std::size_t index, const std::string& name) {
         if (shown_) std::fprintf(stderr, "\rvoderi pack: %zu/%zu %s\x1b[K", index + 1, total_, name.c_str());
     }
-    void done() {
-        if (shown_ && total_ > 0) std::fputc('\n', stderr);
+    void done(const fs::path& output) {
+        if (shown_)
+            std::fprintf(stderr, "\rvoderi pack: %zu member%s in %s\x1b[K\n", total_, total_ == 1 ? "" : "s",
+                         output.string().c_str());
     }
 
 private:
@@ -113,13 +115,13 @@ void pack(const PackOptions& options, const char* program_path) {
         writer.add_member(member.stored_name, member.stamp, member.path, options.implode);
     }
     writer.finish(options.preset_options, options.label);
-    progress.done();
     copy_run_permission(stub, temporary.path());
 
     std::error_code error;
     fs::rename(temporary.path(), output, error);
     if (error) throw PackRefusal("cannot write '" + output.string() + "': " + error.message());
     temporary.keep();
+    progress.done(output);
 }
 
 }  // namespace

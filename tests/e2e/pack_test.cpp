@@ -351,3 +351,33 @@ TEST(Pack, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string program_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
+        if (fs::is_regular_file(candidate)) return candidate.string();
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    return "";
+}
+
+// An installed voderi packs with the voderi-sfx installed beside it.
+TEST(PackInstall, InstalledVoderiFindsItsStub) {
+    const std::string cmake = program_on_path("cmake");
+    if (cmake.empty()) GTEST_SKIP() << "no cmake on PATH";
+    TempDir dir;
+    const RunResult install = run_program({cmake, "--install", VODERI_BUILD_DIR, "--prefix", dir / "prefix"});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    EXPECT_EQ(directory_listing(dir / "prefix/bin"), (std::vector<std::string>{"unvoderi", "voderi", "voderi-sfx"}));
+    make_file(dir / "tree/A.TXT", to_bytes("a\n"), utc(2025, 4, 15, 12, 0, 0));
+    const RunResult run = run_program({dir / "prefix/bin/voderi", "pack", "-o", dir / "A.EXE", dir / "tree"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(parse_packed(read_file(dir / "A.EXE")).image, read_file(dir / "prefix/bin/voderi-sfx"));
+}
+
+}  // namespace
