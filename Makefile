@@ -14,6 +14,9 @@ build: setup
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+demo: build
+	scripts/demo.sh
+
 clean:
 	rm -rf $(BUILD) build-*
 

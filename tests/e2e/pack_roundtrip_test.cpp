@@ -52,7 +52,7 @@ struct PackRoundTrip : ::testing::Test {
     TempDir dir;
     std::string tree = dir / "tree";
     std::string drive = dir / "c";
-    std::string setup = dir / "SETUP.EXE";
+    std::string setup = dir / "c/SETUP.EXE";  // on drive C, so that it finds itself
     std::string base = backslashed(dir / "tree");
     // Byte-wise order, as the members come out.
     std::vector<TreeFile> files = {
@@ -133,7 +133,7 @@ TEST_F(PackRoundTrip, ListsMembersAndTheLabel) {
     run = extract({"/I"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(after_banner(run.out), listing + "Volume:      VODERI DEMO\n");
-    EXPECT_TRUE(directory_listing(drive).empty());
+    EXPECT_EQ(directory_listing(drive), std::vector<std::string>{"SETUP.EXE"});  // listing creates nothing
 }
 
 TEST_F(PackRoundTrip, PresetOptionsActAsIfGiven) {
