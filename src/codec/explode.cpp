@@ -64,19 +64,41 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
         (length_entry >> 7) + (static_cast<unsigned>(bits >> used) & ((1u << extra_bits) - 1));
     used += extra_bits;
     if (length == kEndOfStreamLength) return {used, length, 0};
-    const unsigned distance_entry = kDistanceLookup[(bits >> used) & ((1u << kDistancePeekBits) - 1)];
-    used += distance_entry & 15;
+    const DistanceEntry distance_entry = kDistanceLookup[(bits >> used) & ((1u << kDistancePeekBits) - 1)];
+    used += distance_entry.bits;
     const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
     const unsigned low = static_cast<unsigned>(bits >> used) & ((1u << low_bits) - 1);
     used += low_bits;
-    return {used, length, ((distance_entry >> 8) << low_bits) + low + 1};
+    return {used, length, (unsigned{distance_entry.high} << low_bits) + low + 1};
 }
 
 enum class Outcome { end_of_stream, input_ended, distance_too_far };
 
+// Longest literal token: flag and a 13-bit literal code, or flag and 8 bits.
+template <bool kCodedLiterals>
+constexpr unsigned kLongestLiteralBits = kCodedLiterals ? 1 + kLiteralPeekBits : 9;
+
+// After a word refill (56 bits or more) the fast loop takes this many
+// literals in a row, and after any fewer of them still holds a whole match.
+template <bool kCodedLiterals>
+constexpr unsigned kLiteralsPerRefill = (56 - kLongestTokenBits) / kLongestLiteralBits<kCodedLiterals> + 1;
+
+template <bool kCodedLiterals>
+inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
+    if constexpr (kCodedLiterals) {
+        const unsigned entry = kLiteralLookup[(in.bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
+        *out = static_cast<std::uint8_t>(entry);
+        in.drop(1 + (entry >> 8));
+    } else {
+        *out = static_cast<std::uint8_t>(in.bits >> 1);
+        in.drop(9);
+    }
+    return out + 1;
+}
+
 struct Decoded {
     Outcome outcome;
-    std::uint8_t* output_end;  // end of the output in the window
+    std::uint8_t* output_end;  // end of the output in the window, possibly past the block
 };
 
 // Decodes tokens into the window until the end code or an error, handing
@@ -88,26 +110,66 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
     std::uint8_t* out = window.block();
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* output_start = out;  // no distance may reach before it
+    const MatchHead* const match_heads = kMatchHeads[dictionary_bits - 4].data();
     for (;;) {
-        // Every token starts with out < block_end, so the window's slack
-        // holds the longest match and its copy overrun.
-        Token token;
-        if (in.bytes_left() >= 8) {
-            in.refill_word();
-            token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
-        } else {
-            in.refill_bytes();
-            token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
-            if (token.bits > in.count) {
-                // The token needs more than what has been delivered so far,
-                // all of which is in `bits` now: ask for the next bytes.
-                std::uint16_t request = kExplodeReadSize;
-                const std::uint16_t delivered =
-                    std::min<std::uint16_t>(read(work.input, request), kExplodeReadSize);
-                if (delivered == 0) return {Outcome::input_ended, out};
-                in.restart(work.input, delivered);
-                continue;
+        // The fast loop. Each round starts with at least 8 delivered bytes
+        // left (a word refill reads 8) and out < block_end: the window's
+        // slack holds what one round writes, a few literals and a match with
+        // its copy overrun.
+        while (in.bytes_left() >= 8) {
+            if (out >= block_end) {
+                out = window.flush_block(write, out);
+                output_start = window.bytes;
             }
+            in.refill_word();
+            unsigned literals = 0;
+            for (; literals < kLiteralsPerRefill<kCodedLiterals> && (in.bits & 1) == 0; ++literals)
+                out = put_literal<kCodedLiterals>(in, out);
+            if (literals == kLiteralsPerRefill<kCodedLiterals>) continue;
+
+            // A match, with a whole token's bits in hand.
+            const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            unsigned length = head.length;
+            unsigned low_bits = head.low_bits;
+            std::uint32_t low_mask = head.low_mask;
+            if (head.bits != 0) {
+                in.drop(head.bits);
+            } else {
+                // Lengths from 24 on, and the end code.
+                const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+                const unsigned code_bits = 1 + (entry & 7);
+                const unsigned extra_bits = (entry >> 3) & 15;
+                length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
+                in.drop(code_bits + extra_bits);
+                if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
+                low_bits = dictionary_bits;
+                low_mask = (1u << dictionary_bits) - 1;
+            }
+            const DistanceEntry distance_code = kDistanceLookup[in.bits & ((1u << kDistancePeekBits) - 1)];
+            in.drop(distance_code.bits);
+            const std::size_t distance =
+                (std::size_t{distance_code.high} << low_bits) + (in.bits & low_mask) + 1;
+            in.drop(low_bits);
+            if (distance > static_cast<std::size_t>(out - output_start)) return {Outcome::distance_too_far, out};
+            out = copy_match(out, distance, length);
+        }
+
+        // Near the end of the delivered bytes, one token at a time, asking
+        // for more input only when a token needs it.
+        if (out >= block_end) {
+            out = window.flush_block(write, out);
+            output_start = window.bytes;
+        }
+        in.refill_bytes();
+        const Token token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
+        if (token.bits > in.count) {
+            // The token needs more than what has been delivered so far, all
+            // of which is in `bits` now: ask for the next bytes.
+            std::uint16_t request = kExplodeReadSize;
+            const std::uint16_t delivered = std::min<std::uint16_t>(read(work.input, request), kExplodeReadSize);
+            if (delivered == 0) return {Outcome::input_ended, out};
+            in.restart(work.input, delivered);
+            continue;
         }
         in.drop(token.bits);
         if (token.length == 0) {
@@ -118,10 +180,6 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
             if (token.value > static_cast<std::size_t>(out - output_start))
                 return {Outcome::distance_too_far, out};
             out = copy_match(out, token.value, token.length);
-        }
-        if (out >= block_end) {
-            out = window.flush_block(write, out);
-            output_start = window.bytes;
         }
     }
 }
@@ -143,7 +201,10 @@ std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& wor
     const Decoded decoded = literal_mode == 1
                                 ? decode_tokens<true>(work, in, read, write, dictionary_bits)
                                 : decode_tokens<false>(work, in, read, write, dictionary_bits);
-    std::uint16_t rest = static_cast<std::uint16_t>(decoded.output_end - work.window.block());
+    // The fast loop may stop a few literals past the block's end.
+    std::uint8_t* end = decoded.output_end;
+    if (end >= work.window.block_end()) end = work.window.flush_block(write, end);
+    std::uint16_t rest = static_cast<std::uint16_t>(end - work.window.block());
     write(work.window.block(), rest);
     switch (decoded.outcome) {
         case Outcome::end_of_stream: return EXPLODE_OK;

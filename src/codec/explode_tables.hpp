@@ -102,11 +102,15 @@ inline constexpr auto kLengthLookup = [] {
     return table;
 }();
 
-// Distance lookup, by 8 bits: bits 0-3 code length, bits 8-13 the high part.
+// Distance lookup, by 8 bits: the high part of distance - 1 and its code length.
+struct DistanceEntry {
+    std::uint8_t high;
+    std::uint8_t bits;
+};
 inline constexpr auto kDistanceLookup = [] {
-    std::array<std::uint16_t, 1u << kDistancePeekBits> table{};
+    std::array<DistanceEntry, 1u << kDistancePeekBits> table{};
     spread_codes(kDistanceCodeBits, kDistancePeekBits, [&](unsigned index, unsigned symbol) {
-        table[index] = static_cast<std::uint16_t>(kDistanceCodeBits[symbol] | symbol << 8);
+        table[index] = {static_cast<std::uint8_t>(symbol), kDistanceCodeBits[symbol]};
     });
     return table;
 }();
@@ -119,5 +123,36 @@ inline constexpr auto kLiteralLookup = [] {
     });
     return table;
 }();
+
+// Match heads for the fast loop, by the 8 bits after a match flag, one
+// table per dictionary size: a length code with its extra bits where both
+// fit in those 8 bits (lengths 2 to 23, nearly all matches), and the number
+// of distance low bits that length takes. Entries with `bits` 0 are the
+// longer lengths, left to kLengthLookup.
+struct MatchHead {
+    std::uint16_t length;
+    std::uint8_t bits;       // flag, length code and extra bits
+    std::uint8_t low_bits;   // 2 for length 2, else the dictionary bits
+    std::uint32_t low_mask;  // (1 << low_bits) - 1
+};
+inline constexpr unsigned kMatchHeadPeekBits = 8;
+
+constexpr std::array<MatchHead, 1u << kMatchHeadPeekBits> make_match_heads(unsigned dictionary_bits) {
+    std::array<MatchHead, 1u << kMatchHeadPeekBits> table{};
+    spread_codes(kLengthCodeBits, kMatchHeadPeekBits, [&](unsigned index, unsigned symbol) {
+        const unsigned code_bits = kLengthCodeBits[symbol];
+        const unsigned extra_bits = kLengthExtraBits[symbol];
+        if (code_bits + extra_bits > kMatchHeadPeekBits) return;
+        const unsigned length = kLengthBase[symbol] + ((index >> code_bits) & ((1u << extra_bits) - 1));
+        const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
+        table[index] = {static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(1 + code_bits + extra_bits),
+                        static_cast<std::uint8_t>(low_bits), (1u << low_bits) - 1};
+    });
+    return table;
+}
+
+// Indexed by dictionary bits - 4.
+inline constexpr std::array<std::array<MatchHead, 1u << kMatchHeadPeekBits>, 3> kMatchHeads = {
+    make_match_heads(4), make_match_heads(5), make_match_heads(6)};
 
 }  // namespace explode_tables
