@@ -9,17 +9,19 @@ demo="$BUILD/demo"
 
 rm -rf "$demo"
 mkdir -p "$demo/c"
-# Drive C: of the extractor is this fresh directory.
+# Drive C: of the extractor is this fresh directory; the self-extracting
+# file lies on it too, so that it finds itself as C:\DEMO.EXE.
 export VODERI_DRIVES="C=$PWD/$demo/c"
+sfx="$demo/c/DEMO.EXE"
 
-echo "\$ voderi pack -o $demo/DEMO.EXE --label 'VODERI DEMO' examples/demo"
-"$BUILD/voderi" pack -o "$demo/DEMO.EXE" --label 'VODERI DEMO' examples/demo
+echo "\$ voderi pack -o $sfx --label 'VODERI DEMO' examples/demo"
+"$BUILD/voderi" pack -o "$sfx" --label 'VODERI DEMO' examples/demo
 echo
 echo "\$ DEMO.EXE /I"
-"$demo/DEMO.EXE" /I
+"$sfx" /I
 echo
 echo "\$ DEMO.EXE C:\\OUT /D"
-"$demo/DEMO.EXE" 'C:\OUT' /D
+"$sfx" 'C:\OUT' /D
 echo
 echo "made in C:\\OUT ($demo/c/OUT):"
 (cd "$demo/c/OUT" && find . -type f -printf '%TY-%Tm-%Td %TH:%TM:%.2TS %8s  %P\n' | sort -k4)
