@@ -74,15 +74,6 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
 
 enum class Outcome { end_of_stream, input_ended, distance_too_far };
 
-// Longest literal token: flag and a 13-bit literal code, or flag and 8 bits.
-template <bool kCodedLiterals>
-constexpr unsigned kLongestLiteralBits = kCodedLiterals ? 1 + kLiteralPeekBits : 9;
-
-// After a word refill (56 bits or more) the fast loop takes this many
-// literals in a row, and after any fewer of them still holds a whole match.
-template <bool kCodedLiterals>
-constexpr unsigned kLiteralsPerRefill = (56 - kLongestTokenBits) / kLongestLiteralBits<kCodedLiterals> + 1;
-
 template <bool kCodedLiterals>
 inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
     if constexpr (kCodedLiterals) {
@@ -103,55 +94,58 @@ struct Decoded {
 
 // Decodes tokens into the window until the end code or an error, handing
 // full blocks to `write`. `in` holds the bytes after the header.
-template <bool kCodedLiterals>
-Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write,
-                      unsigned dictionary_bits) {
+template <bool kCodedLiterals, unsigned kDictionaryBits>
+Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
+    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
     ExplodeWindow& window = work.window;
     std::uint8_t* out = window.block();
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* output_start = out;  // no distance may reach before it
-    const MatchHead* const match_heads = kMatchHeads[dictionary_bits - 4].data();
     for (;;) {
         // The fast loop. Each round starts with at least 8 delivered bytes
-        // left (a word refill reads 8) and out < block_end: the window's
-        // slack holds what one round writes, a few literals and a match with
-        // its copy overrun.
+        // left, for the word refill, and out < block_end. A round takes
+        // tokens while a whole token's bits are in hand: from at most 63
+        // bits, stopping below 30, with tokens of 5 bits or more, that is at
+        // most 7 tokens, which the window's slack holds.
         while (in.bytes_left() >= 8) {
             if (out >= block_end) {
                 out = window.flush_block(write, out);
                 output_start = window.bytes;
             }
             in.refill_word();
-            unsigned literals = 0;
-            for (; literals < kLiteralsPerRefill<kCodedLiterals> && (in.bits & 1) == 0; ++literals)
-                out = put_literal<kCodedLiterals>(in, out);
-            if (literals == kLiteralsPerRefill<kCodedLiterals>) continue;
-
-            // A match, with a whole token's bits in hand.
-            const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
-            unsigned length = head.length;
-            unsigned low_bits = head.low_bits;
-            std::uint32_t low_mask = head.low_mask;
-            if (head.bits != 0) {
-                in.drop(head.bits);
-            } else {
-                // Lengths from 24 on, and the end code.
-                const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-                const unsigned code_bits = 1 + (entry & 7);
-                const unsigned extra_bits = (entry >> 3) & 15;
-                length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
-                in.drop(code_bits + extra_bits);
-                if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
-                low_bits = dictionary_bits;
-                low_mask = (1u << dictionary_bits) - 1;
-            }
-            const DistanceEntry distance_code = kDistanceLookup[in.bits & ((1u << kDistancePeekBits) - 1)];
-            in.drop(distance_code.bits);
-            const std::size_t distance =
-                (std::size_t{distance_code.high} << low_bits) + (in.bits & low_mask) + 1;
-            in.drop(low_bits);
-            if (distance > static_cast<std::size_t>(out - output_start)) return {Outcome::distance_too_far, out};
-            out = copy_match(out, distance, length);
+            do {
+                if ((in.bits & 1) == 0) {
+                    out = put_literal<kCodedLiterals>(in, out);
+                    continue;
+                }
+                const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+                unsigned length = head.length;
+                unsigned low_bits = head.low_bits;
+                std::uint32_t low_mask = head.low_mask;
+                if (head.bits != 0) {
+                    in.drop(head.bits);
+                } else {
+                    // Lengths from 24 on, and the end code.
+                    const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+                    const unsigned code_bits = 1 + (entry & 7);
+                    const unsigned extra_bits = (entry >> 3) & 15;
+                    length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
+                    in.drop(code_bits + extra_bits);
+                    if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
+                    low_bits = kDictionaryBits;
+                    low_mask = (1u << kDictionaryBits) - 1;
+                }
+                const DistanceEntry distance_code = kDistanceLookup[in.bits & ((1u << kDistancePeekBits) - 1)];
+                in.drop(distance_code.bits);
+                const std::size_t distance =
+                    (std::size_t{distance_code.high} << low_bits) + (in.bits & low_mask) + 1;
+                in.drop(low_bits);
+                // out is at least kHistorySize into the window, so `from`
+                // stays inside it even for a bad distance.
+                const std::uint8_t* from = out - distance;
+                if (from < output_start) return {Outcome::distance_too_far, out};
+                out = copy_match(out, distance, length);
+            } while (in.count >= kLongestTokenBits);
         }
 
         // Near the end of the delivered bytes, one token at a time, asking
@@ -161,7 +155,7 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
             output_start = window.bytes;
         }
         in.refill_bytes();
-        const Token token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
+        const Token token = decode_token<kCodedLiterals>(in.bits, kDictionaryBits);
         if (token.bits > in.count) {
             // The token needs more than what has been delivered so far, all
             // of which is in `bits` now: ask for the next bytes.
@@ -184,6 +178,14 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
     }
 }
 
+template <bool kCodedLiterals>
+Decoded decode_stream(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write,
+                      unsigned dictionary_bits) {
+    if (dictionary_bits == 4) return decode_tokens<kCodedLiterals, 4>(work, in, read, write);
+    if (dictionary_bits == 5) return decode_tokens<kCodedLiterals, 5>(work, in, read, write);
+    return decode_tokens<kCodedLiterals, 6>(work, in, read, write);
+}
+
 }  // namespace
 
 std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& work) {
@@ -199,8 +201,8 @@ std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& wor
     BitReader in;
     in.restart(work.input + 2, delivered - 2u);
     const Decoded decoded = literal_mode == 1
-                                ? decode_tokens<true>(work, in, read, write, dictionary_bits)
-                                : decode_tokens<false>(work, in, read, write, dictionary_bits);
+                                ? decode_stream<true>(work, in, read, write, dictionary_bits)
+                                : decode_stream<false>(work, in, read, write, dictionary_bits);
     // The fast loop may stop a few literals past the block's end.
     std::uint8_t* end = decoded.output_end;
     if (end >= work.window.block_end()) end = work.window.flush_block(write, end);

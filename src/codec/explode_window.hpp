@@ -16,9 +16,10 @@
 
 // The farthest a distance reaches back (largest dictionary), in bytes.
 inline constexpr std::size_t kHistorySize = 4096;
-// Longest match (518 bytes), plus the 15 bytes a word copy may write past it,
-// rounded up generously, in bytes.
-inline constexpr std::size_t kWindowSlack = 1024;
+// What the decoder may write past the block's end before it flushes, in
+// bytes: one round of the fast loop, at most 7 tokens, each at most the
+// longest match (518 bytes) plus the 15 bytes a word copy writes past it.
+inline constexpr std::size_t kWindowSlack = 7 * (518 + 15);
 
 static_assert(kExplodeBlockSize >= kHistorySize, "a flushed block must leave a full history");
 static_assert(kExplodeBlockSize <= 65535 && kExplodeReadSize <= 65535, "counts are 16-bit");
