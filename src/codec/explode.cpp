@@ -52,7 +52,7 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
     if ((bits & 1) == 0) {
         if constexpr (kCodedLiterals) {
             const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-            return {1 + (entry >> 8), 0, entry & 0xFF};
+            return {entry >> 8, 0, entry & 0xFF};
         } else {
             return {9, 0, static_cast<unsigned>(bits >> 1) & 0xFF};
         }
@@ -79,7 +79,7 @@ inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
     if constexpr (kCodedLiterals) {
         const unsigned entry = kLiteralLookup[(in.bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
         *out = static_cast<std::uint8_t>(entry);
-        in.drop(1 + (entry >> 8));
+        in.drop(entry >> 8);
     } else {
         *out = static_cast<std::uint8_t>(in.bits >> 1);
         in.drop(9);
@@ -94,9 +94,12 @@ struct Decoded {
 
 // Decodes tokens into the window until the end code or an error, handing
 // full blocks to `write`. `in` holds the bytes after the header.
+// Kept out of line: six copies inlined into one function crowd the
+// registers of the hot loop.
 template <bool kCodedLiterals, unsigned kDictionaryBits>
-Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
+[[gnu::noinline]] Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
     constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
+    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
     ExplodeWindow& window = work.window;
     std::uint8_t* out = window.block();
     std::uint8_t* const block_end = window.block_end();
@@ -121,7 +124,8 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
                 const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
                 unsigned length = head.length;
                 unsigned low_bits = head.low_bits;
-                std::uint32_t low_mask = head.low_mask;
+                std::size_t low_mask = head.low_mask;
+                unsigned distance_row = head.distance_row;
                 if (head.bits != 0) {
                     in.drop(head.bits);
                 } else {
@@ -134,11 +138,12 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
                     if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
                     low_bits = kDictionaryBits;
                     low_mask = (1u << kDictionaryBits) - 1;
+                    distance_row = kLongDistanceRow;
                 }
-                const DistanceEntry distance_code = kDistanceLookup[in.bits & ((1u << kDistancePeekBits) - 1)];
+                const DistanceBase distance_code =
+                    distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
                 in.drop(distance_code.bits);
-                const std::size_t distance =
-                    (std::size_t{distance_code.high} << low_bits) + (in.bits & low_mask) + 1;
+                const std::size_t distance = distance_code.base + (in.bits & low_mask);
                 in.drop(low_bits);
                 // out is at least kHistorySize into the window, so `from`
                 // stays inside it even for a bad distance.

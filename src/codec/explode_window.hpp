@@ -54,12 +54,15 @@ inline constexpr std::uint8_t kShortDistanceStride[8] = {0, 8, 8, 9, 8, 10, 12, 
 inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::size_t length) {
     std::uint8_t* const end = out + length;
     if (distance >= 16) {
+        // Most matches are 16 bytes or shorter: one copy.
         const std::uint8_t* from = out - distance;
-        do {
-            std::memcpy(out, from, 16);
+        std::memcpy(out, from, 16);
+        while (length > 16) {
             out += 16;
             from += 16;
-        } while (out < end);
+            length -= 16;
+            std::memcpy(out, from, 16);
+        }
     } else if (distance >= 8) {
         const std::uint8_t* from = out - distance;
         do {
