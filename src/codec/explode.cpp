@@ -110,7 +110,8 @@ template <bool kCodedLiterals, unsigned kDictionaryBits>
         // tokens while a whole token's bits are in hand: from at most 63
         // bits, stopping below 30, with tokens of 5 bits or more, that is at
         // most 7 tokens, which the window's slack holds.
-        while (in.bytes_left() >= 8) {
+        const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
+        while (in.next < refill_end) {
             if (out >= block_end) {
                 out = window.flush_block(write, out);
                 output_start = window.bytes;
@@ -118,6 +119,18 @@ template <bool kCodedLiterals, unsigned kDictionaryBits>
             in.refill_word();
             do {
                 if ((in.bits & 1) == 0) {
+                    if constexpr (!kCodedLiterals) {
+                        // Two plain literals in a row: both bytes at once.
+                        if ((in.bits & 0x200) == 0) {
+                            const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
+                                                  (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
+                            out[0] = static_cast<std::uint8_t>(pair);
+                            out[1] = static_cast<std::uint8_t>(pair >> 8);
+                            out += 2;
+                            in.drop(18);
+                            continue;
+                        }
+                    }
                     out = put_literal<kCodedLiterals>(in, out);
                     continue;
                 }
