@@ -95,9 +95,16 @@ struct Decoded {
 // Decodes tokens into the window until the end code or an error, handing
 // full blocks to `write`. `in` holds the bytes after the header.
 // Kept out of line: six copies inlined into one function crowd the
-// registers of the hot loop.
+// registers of the hot loop. Where the compiler can, each is also built for
+// processors with BMI2 (shifts by any register, and fewer moves for it),
+// picked when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EXPLODE_HOT_LOOP [[gnu::noinline, gnu::target_clones("default", "bmi2")]]
+#else
+#define EXPLODE_HOT_LOOP [[gnu::noinline]]
+#endif
 template <bool kCodedLiterals, unsigned kDictionaryBits>
-[[gnu::noinline]] Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
+EXPLODE_HOT_LOOP Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
     constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
     constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
     ExplodeWindow& window = work.window;
