@@ -92,6 +92,97 @@ struct Decoded {
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
 };
 
+enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
+
+// The fast loop, run while at least 8 delivered bytes are left (a word
+// refill reads 8). Each round starts with out < block_end and takes tokens
+// while a whole token's bits are in hand: from at most 63 bits, stopping
+// below 30, with tokens of 5 bits or more, that is at most 7 tokens, which
+// the window's slack holds.
+//
+// A distance can reach before the output's start only while the output is
+// shorter than the dictionary, so only the variant for the first block
+// checks distances, and it stops when that block is full.
+template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
+[[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
+                                                   ExplodeWindow& window, ExplodeWrite write) {
+    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
+    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
+    BitReader in = reader;
+    std::uint8_t* out = output_end;
+    std::uint8_t* const block_end = window.block_end();
+    const std::uint8_t* const output_start = window.block();
+    const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
+    FastStop stop = FastStop::input_low;
+    while (in.next < refill_end) {
+        if (out >= block_end) {
+            if constexpr (kFirstBlock) {
+                stop = FastStop::first_block_full;
+                break;
+            }
+            out = window.flush_block(write, out);
+        }
+        in.refill_word();
+        do {
+            if ((in.bits & 1) == 0) {
+                if constexpr (!kCodedLiterals) {
+                    // Two plain literals in a row: both bytes at once.
+                    if ((in.bits & 0x200) == 0) {
+                        const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
+                                              (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
+                        out[0] = static_cast<std::uint8_t>(pair);
+                        out[1] = static_cast<std::uint8_t>(pair >> 8);
+                        out += 2;
+                        in.drop(18);
+                        continue;
+                    }
+                }
+                out = put_literal<kCodedLiterals>(in, out);
+                continue;
+            }
+            const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            unsigned length = head.length;
+            unsigned low_bits = head.low_bits;
+            std::size_t low_mask = head.low_mask;
+            unsigned distance_row = head.distance_row;
+            if (head.bits != 0) {
+                in.drop(head.bits);
+            } else {
+                // Lengths from 24 on, and the end code.
+                const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
+                const unsigned code_bits = 1 + (entry & 7);
+                const unsigned extra_bits = (entry >> 3) & 15;
+                length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
+                in.drop(code_bits + extra_bits);
+                if (length == kEndOfStreamLength) {
+                    stop = FastStop::end_of_stream;
+                    goto done;
+                }
+                low_bits = kDictionaryBits;
+                low_mask = (1u << kDictionaryBits) - 1;
+                distance_row = kLongDistanceRow;
+            }
+            const DistanceBase distance_code = distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
+            in.drop(distance_code.bits);
+            const std::size_t distance = distance_code.base + (in.bits & low_mask);
+            in.drop(low_bits);
+            if constexpr (kFirstBlock) {
+                // out is at least kHistorySize into the window, so this
+                // stays inside it even for a bad distance.
+                if (out - distance < output_start) {
+                    stop = FastStop::distance_too_far;
+                    goto done;
+                }
+            }
+            out = copy_match(out, distance, length);
+        } while (in.count >= kLongestTokenBits);
+    }
+done:
+    reader = in;
+    output_end = out;
+    return stop;
+}
+
 // Decodes tokens into the window until the end code or an error, handing
 // full blocks to `write`. `in` holds the bytes after the header.
 // Kept out of line: six copies inlined into one function crowd the
@@ -105,80 +196,25 @@ struct Decoded {
 #endif
 template <bool kCodedLiterals, unsigned kDictionaryBits>
 EXPLODE_HOT_LOOP Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
-    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
-    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
     ExplodeWindow& window = work.window;
     std::uint8_t* out = window.block();
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* output_start = out;  // no distance may reach before it
     for (;;) {
-        // The fast loop. Each round starts with at least 8 delivered bytes
-        // left, for the word refill, and out < block_end. A round takes
-        // tokens while a whole token's bits are in hand: from at most 63
-        // bits, stopping below 30, with tokens of 5 bits or more, that is at
-        // most 7 tokens, which the window's slack holds.
-        const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
-        while (in.next < refill_end) {
-            if (out >= block_end) {
-                out = window.flush_block(write, out);
-                output_start = window.bytes;
-            }
-            in.refill_word();
-            do {
-                if ((in.bits & 1) == 0) {
-                    if constexpr (!kCodedLiterals) {
-                        // Two plain literals in a row: both bytes at once.
-                        if ((in.bits & 0x200) == 0) {
-                            const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
-                                                  (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
-                            out[0] = static_cast<std::uint8_t>(pair);
-                            out[1] = static_cast<std::uint8_t>(pair >> 8);
-                            out += 2;
-                            in.drop(18);
-                            continue;
-                        }
-                    }
-                    out = put_literal<kCodedLiterals>(in, out);
-                    continue;
-                }
-                const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
-                unsigned length = head.length;
-                unsigned low_bits = head.low_bits;
-                std::size_t low_mask = head.low_mask;
-                unsigned distance_row = head.distance_row;
-                if (head.bits != 0) {
-                    in.drop(head.bits);
-                } else {
-                    // Lengths from 24 on, and the end code.
-                    const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
-                    const unsigned code_bits = 1 + (entry & 7);
-                    const unsigned extra_bits = (entry >> 3) & 15;
-                    length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
-                    in.drop(code_bits + extra_bits);
-                    if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
-                    low_bits = kDictionaryBits;
-                    low_mask = (1u << kDictionaryBits) - 1;
-                    distance_row = kLongDistanceRow;
-                }
-                const DistanceBase distance_code =
-                    distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
-                in.drop(distance_code.bits);
-                const std::size_t distance = distance_code.base + (in.bits & low_mask);
-                in.drop(low_bits);
-                // out is at least kHistorySize into the window, so `from`
-                // stays inside it even for a bad distance.
-                const std::uint8_t* from = out - distance;
-                if (from < output_start) return {Outcome::distance_too_far, out};
-                out = copy_match(out, distance, length);
-            } while (in.count >= kLongestTokenBits);
-        }
+        const FastStop stop = output_start == window.block()
+                                  ? decode_fast<kCodedLiterals, kDictionaryBits, true>(in, out, window, write)
+                                  : decode_fast<kCodedLiterals, kDictionaryBits, false>(in, out, window, write);
+        if (stop == FastStop::end_of_stream) return {Outcome::end_of_stream, out};
+        if (stop == FastStop::distance_too_far) return {Outcome::distance_too_far, out};
 
-        // Near the end of the delivered bytes, one token at a time, asking
-        // for more input only when a token needs it.
         if (out >= block_end) {
             out = window.flush_block(write, out);
             output_start = window.bytes;
         }
+        if (stop == FastStop::first_block_full) continue;
+
+        // Near the end of the delivered bytes, one token at a time, asking
+        // for more input only when a token needs it.
         in.refill_bytes();
         const Token token = decode_token<kCodedLiterals>(in.bits, kDictionaryBits);
         if (token.bits > in.count) {
