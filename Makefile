@@ -42,4 +42,4 @@ fuzz-decode: setup
 	mkdir -p build-fuzz/explode-corpus build-fuzz/explode-seeds
 	find tests/data/vectors -name '*.pk' -size -20k -exec cp {} build-fuzz/explode-seeds/ \;
 	build-fuzz/explode_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
-	  build-fuzz/explode-corpus build-fuzz/explode-seeds
+	  -artifact_prefix=build-fuzz/explode- build-fuzz/explode-corpus build-fuzz/explode-seeds fuzz/regressions

@@ -7,8 +7,11 @@
 #
 # Instructions are counted by callgrind, collecting only inside explode
 # (--toggle-collect), so loading the file and the untimed check do not
-# count; the read callback's copy from memory does. Runs 1 decode under
-# callgrind, 5 timed ones (best reported) outside it.
+# count. Two figures: everything inside explode, the callbacks included
+# (the read callback's copy from memory is about 0.35 per byte, as
+# callgrind counts each step of a string move), and the decoder alone, the
+# callbacks' inclusive cost subtracted. Runs 1 decode under callgrind, 5
+# timed ones (best reported) outside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench=${1:-$here/../build-bench/voderi_decode_bench}
@@ -38,11 +41,15 @@ for mode in binary ascii; do
     valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='explode(*' \
       "$bench" "$stream" --runs 1 >/dev/null 2>&1
     instructions=$(awk '/^summary:/ {print $2}' "$out")
+    callbacks=$(callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null |
+      awk '/read_memory|take_output/ { gsub(",", "", $1); sum += $1 } END { print sum + 0 }')
     rm -f "$out"
     bytes=$(stat -c %s "${original:-/dev/null}" 2>/dev/null || echo 0)
     [ "$bytes" -gt 0 ] || bytes=67108864
-    awk -v i="$instructions" -v b="$bytes" \
-      'BEGIN { printf "callgrind: %d instructions inside explode, %.2f per output byte\n", i, i / b }'
+    awk -v i="$instructions" -v c="$callbacks" -v b="$bytes" 'BEGIN {
+      printf "callgrind: %d instructions inside explode, %.2f per output byte (callbacks included)\n", i, i / b
+      printf "callgrind: %d instructions in the decoder alone, %.2f per output byte (callbacks excluded)\n", i - c, (i - c) / b
+    }'
   else
     echo "callgrind: valgrind is not installed; instructions not counted"
   fi

@@ -6,6 +6,7 @@
 // blocks, so the figure is the decoder's own. With ORIGINAL, one untimed
 // run first checks the output against it. --runs 1 suits callgrind.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,18 +97,23 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    double best = 1e30;
+    // Wall time, and processor time, which a busy machine disturbs less.
+    double best_wall = 1e30, best_cpu = 1e30;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpu_start = std::clock();
         const std::uint16_t code = decode_once();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
         if (code != EXPLODE_OK) {
             std::fprintf(stderr, "voderi_decode_bench: %s ends with code %u\n", stream_path, code);
             return 1;
         }
-        if (took.count() < best) best = took.count();
+        if (wall.count() < best_wall) best_wall = wall.count();
+        if (cpu > 0 && cpu < best_cpu) best_cpu = cpu;
     }
-    std::printf("%s: %zu bytes out, best of %d runs %.1f ms, %.0f MB/s\n", stream_path, output_size, runs,
-                best * 1e3, static_cast<double>(output_size) / best / 1e6);
+    const double mb = static_cast<double>(output_size) / 1e6;
+    std::printf("%s: %zu bytes out, best of %d runs: %.1f ms wall, %.0f MB/s; %.1f ms processor, %.0f MB/s\n",
+                stream_path, output_size, runs, best_wall * 1e3, mb / best_wall, best_cpu * 1e3, mb / best_cpu);
     return 0;
 }

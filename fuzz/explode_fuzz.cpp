@@ -29,7 +29,7 @@ std::uint16_t feed(std::uint8_t* buffer, std::uint16_t& count) {
     first_read = false;
     if (n > count) n = count;
     if (n > stream_size - stream_at) n = stream_size - stream_at;
-    std::memcpy(buffer, stream + stream_at, n);
+    if (n > 0) std::memcpy(buffer, stream + stream_at, n);
     stream_at += n;
     return static_cast<std::uint16_t>(n);
 }

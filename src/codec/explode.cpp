@@ -52,7 +52,7 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
     if ((bits & 1) == 0) {
         if constexpr (kCodedLiterals) {
             const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-            return {1 + (entry >> 8), 0, entry & 0xFF};
+            return {entry >> 8, 0, entry & 0xFF};
         } else {
             return {9, 0, static_cast<unsigned>(bits >> 1) & 0xFF};
         }
@@ -74,21 +74,12 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
 
 enum class Outcome { end_of_stream, input_ended, distance_too_far };
 
-// Longest literal token: flag and a 13-bit literal code, or flag and 8 bits.
-template <bool kCodedLiterals>
-constexpr unsigned kLongestLiteralBits = kCodedLiterals ? 1 + kLiteralPeekBits : 9;
-
-// After a word refill (56 bits or more) the fast loop takes this many
-// literals in a row, and after any fewer of them still holds a whole match.
-template <bool kCodedLiterals>
-constexpr unsigned kLiteralsPerRefill = (56 - kLongestTokenBits) / kLongestLiteralBits<kCodedLiterals> + 1;
-
 template <bool kCodedLiterals>
 inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
     if constexpr (kCodedLiterals) {
         const unsigned entry = kLiteralLookup[(in.bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
         *out = static_cast<std::uint8_t>(entry);
-        in.drop(1 + (entry >> 8));
+        in.drop(entry >> 8);
     } else {
         *out = static_cast<std::uint8_t>(in.bits >> 1);
         in.drop(9);
@@ -101,37 +92,59 @@ struct Decoded {
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
 };
 
-// Decodes tokens into the window until the end code or an error, handing
-// full blocks to `write`. `in` holds the bytes after the header.
-template <bool kCodedLiterals>
-Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write,
-                      unsigned dictionary_bits) {
-    ExplodeWindow& window = work.window;
-    std::uint8_t* out = window.block();
-    std::uint8_t* const block_end = window.block_end();
-    const std::uint8_t* output_start = out;  // no distance may reach before it
-    const MatchHead* const match_heads = kMatchHeads[dictionary_bits - 4].data();
-    for (;;) {
-        // The fast loop. Each round starts with at least 8 delivered bytes
-        // left (a word refill reads 8) and out < block_end: the window's
-        // slack holds what one round writes, a few literals and a match with
-        // its copy overrun.
-        while (in.bytes_left() >= 8) {
-            if (out >= block_end) {
-                out = window.flush_block(write, out);
-                output_start = window.bytes;
-            }
-            in.refill_word();
-            unsigned literals = 0;
-            for (; literals < kLiteralsPerRefill<kCodedLiterals> && (in.bits & 1) == 0; ++literals)
-                out = put_literal<kCodedLiterals>(in, out);
-            if (literals == kLiteralsPerRefill<kCodedLiterals>) continue;
+enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
 
-            // A match, with a whole token's bits in hand.
+// The fast loop, run while at least 8 delivered bytes are left (a word
+// refill reads 8). Each round starts with out < block_end and takes tokens
+// while a whole token's bits are in hand: from at most 63 bits, stopping
+// below 30, with tokens of 5 bits or more, that is at most 7 tokens, which
+// the window's slack holds.
+//
+// A distance can reach before the output's start only while the output is
+// shorter than the dictionary, so only the variant for the first block
+// checks distances, and it stops when that block is full.
+template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
+[[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
+                                                   ExplodeWindow& window, ExplodeWrite write) {
+    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
+    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
+    BitReader in = reader;
+    std::uint8_t* out = output_end;
+    std::uint8_t* const block_end = window.block_end();
+    const std::uint8_t* const output_start = window.block();
+    const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
+    FastStop stop = FastStop::input_low;
+    while (in.next < refill_end) {
+        if (out >= block_end) {
+            if constexpr (kFirstBlock) {
+                stop = FastStop::first_block_full;
+                break;
+            }
+            out = window.flush_block(write, out);
+        }
+        in.refill_word();
+        do {
+            if ((in.bits & 1) == 0) {
+                if constexpr (!kCodedLiterals) {
+                    // Two plain literals in a row: both bytes at once.
+                    if ((in.bits & 0x200) == 0) {
+                        const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
+                                              (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
+                        out[0] = static_cast<std::uint8_t>(pair);
+                        out[1] = static_cast<std::uint8_t>(pair >> 8);
+                        out += 2;
+                        in.drop(18);
+                        continue;
+                    }
+                }
+                out = put_literal<kCodedLiterals>(in, out);
+                continue;
+            }
             const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
             unsigned low_bits = head.low_bits;
-            std::uint32_t low_mask = head.low_mask;
+            std::size_t low_mask = head.low_mask;
+            unsigned distance_row = head.distance_row;
             if (head.bits != 0) {
                 in.drop(head.bits);
             } else {
@@ -141,27 +154,69 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
                 const unsigned extra_bits = (entry >> 3) & 15;
                 length = (entry >> 7) + (static_cast<unsigned>(in.bits >> code_bits) & ((1u << extra_bits) - 1));
                 in.drop(code_bits + extra_bits);
-                if (length == kEndOfStreamLength) return {Outcome::end_of_stream, out};
-                low_bits = dictionary_bits;
-                low_mask = (1u << dictionary_bits) - 1;
+                if (length == kEndOfStreamLength) {
+                    stop = FastStop::end_of_stream;
+                    goto done;
+                }
+                low_bits = kDictionaryBits;
+                low_mask = (1u << kDictionaryBits) - 1;
+                distance_row = kLongDistanceRow;
             }
-            const DistanceEntry distance_code = kDistanceLookup[in.bits & ((1u << kDistancePeekBits) - 1)];
+            const DistanceBase distance_code = distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
             in.drop(distance_code.bits);
-            const std::size_t distance =
-                (std::size_t{distance_code.high} << low_bits) + (in.bits & low_mask) + 1;
+            const std::size_t distance = distance_code.base + (in.bits & low_mask);
             in.drop(low_bits);
-            if (distance > static_cast<std::size_t>(out - output_start)) return {Outcome::distance_too_far, out};
+            if constexpr (kFirstBlock) {
+                // out is at least kHistorySize into the window, so this
+                // stays inside it even for a bad distance.
+                if (out - distance < output_start) {
+                    stop = FastStop::distance_too_far;
+                    goto done;
+                }
+            }
             out = copy_match(out, distance, length);
-        }
+        } while (in.count >= kLongestTokenBits);
+    }
+done:
+    reader = in;
+    output_end = out;
+    return stop;
+}
 
-        // Near the end of the delivered bytes, one token at a time, asking
-        // for more input only when a token needs it.
+// Decodes tokens into the window until the end code or an error, handing
+// full blocks to `write`. `in` holds the bytes after the header.
+// Kept out of line: six copies inlined into one function crowd the
+// registers of the hot loop. Where the compiler can, each is also built for
+// processors with BMI2 (shifts by any register, and fewer moves for it),
+// picked when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EXPLODE_HOT_LOOP [[gnu::noinline, gnu::target_clones("default", "bmi2")]]
+#else
+#define EXPLODE_HOT_LOOP [[gnu::noinline]]
+#endif
+template <bool kCodedLiterals, unsigned kDictionaryBits>
+EXPLODE_HOT_LOOP Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write) {
+    ExplodeWindow& window = work.window;
+    std::uint8_t* out = window.block();
+    std::uint8_t* const block_end = window.block_end();
+    const std::uint8_t* output_start = out;  // no distance may reach before it
+    for (;;) {
+        const FastStop stop = output_start == window.block()
+                                  ? decode_fast<kCodedLiterals, kDictionaryBits, true>(in, out, window, write)
+                                  : decode_fast<kCodedLiterals, kDictionaryBits, false>(in, out, window, write);
+        if (stop == FastStop::end_of_stream) return {Outcome::end_of_stream, out};
+        if (stop == FastStop::distance_too_far) return {Outcome::distance_too_far, out};
+
         if (out >= block_end) {
             out = window.flush_block(write, out);
             output_start = window.bytes;
         }
+        if (stop == FastStop::first_block_full) continue;
+
+        // Near the end of the delivered bytes, one token at a time, asking
+        // for more input only when a token needs it.
         in.refill_bytes();
-        const Token token = decode_token<kCodedLiterals>(in.bits, dictionary_bits);
+        const Token token = decode_token<kCodedLiterals>(in.bits, kDictionaryBits);
         if (token.bits > in.count) {
             // The token needs more than what has been delivered so far, all
             // of which is in `bits` now: ask for the next bytes.
@@ -184,6 +239,14 @@ Decoded decode_tokens(ExplodeWorkArea& work, BitReader in, ExplodeRead read, Exp
     }
 }
 
+template <bool kCodedLiterals>
+Decoded decode_stream(ExplodeWorkArea& work, BitReader in, ExplodeRead read, ExplodeWrite write,
+                      unsigned dictionary_bits) {
+    if (dictionary_bits == 4) return decode_tokens<kCodedLiterals, 4>(work, in, read, write);
+    if (dictionary_bits == 5) return decode_tokens<kCodedLiterals, 5>(work, in, read, write);
+    return decode_tokens<kCodedLiterals, 6>(work, in, read, write);
+}
+
 }  // namespace
 
 std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& work) {
@@ -199,8 +262,8 @@ std::uint16_t explode(ExplodeRead read, ExplodeWrite write, ExplodeWorkArea& wor
     BitReader in;
     in.restart(work.input + 2, delivered - 2u);
     const Decoded decoded = literal_mode == 1
-                                ? decode_tokens<true>(work, in, read, write, dictionary_bits)
-                                : decode_tokens<false>(work, in, read, write, dictionary_bits);
+                                ? decode_stream<true>(work, in, read, write, dictionary_bits)
+                                : decode_stream<false>(work, in, read, write, dictionary_bits);
     // The fast loop may stop a few literals past the block's end.
     std::uint8_t* end = decoded.output_end;
     if (end >= work.window.block_end()) end = work.window.flush_block(write, end);

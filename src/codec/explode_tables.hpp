@@ -115,27 +115,32 @@ inline constexpr auto kDistanceLookup = [] {
     return table;
 }();
 
-// Literal lookup, by 13 bits: bits 0-7 the byte, bits 8-11 code length.
+// Literal lookup, by the 13 bits after a literal flag: bits 0-7 the byte,
+// bits 8-11 the token's length, flag included.
 inline constexpr auto kLiteralLookup = [] {
     std::array<std::uint16_t, 1u << kLiteralPeekBits> table{};
     spread_codes(kLiteralCodeBits, kLiteralPeekBits, [&](unsigned index, unsigned symbol) {
-        table[index] = static_cast<std::uint16_t>(symbol | kLiteralCodeBits[symbol] << 8);
+        table[index] = static_cast<std::uint16_t>(symbol | (1 + kLiteralCodeBits[symbol]) << 8);
     });
     return table;
 }();
 
 // Match heads for the fast loop, by the 8 bits after a match flag, one
 // table per dictionary size: a length code with its extra bits where both
-// fit in those 8 bits (lengths 2 to 23, nearly all matches), and the number
-// of distance low bits that length takes. Entries with `bits` 0 are the
-// longer lengths, left to kLengthLookup.
+// fit in those 8 bits (lengths 2 to 23, nearly all matches), the number of
+// distance low bits that length takes, and which row of kDistanceBases
+// serves it. Entries with `bits` 0 are the longer lengths, left to
+// kLengthLookup.
 struct MatchHead {
     std::uint16_t length;
-    std::uint8_t bits;       // flag, length code and extra bits
-    std::uint8_t low_bits;   // 2 for length 2, else the dictionary bits
-    std::uint32_t low_mask;  // (1 << low_bits) - 1
+    std::uint8_t bits;           // flag, length code and extra bits
+    std::uint8_t low_bits;       // 2 for length 2, else the dictionary bits
+    std::uint16_t low_mask;      // (1 << low_bits) - 1
+    std::uint16_t distance_row;  // kShortDistanceRow or kLongDistanceRow
 };
 inline constexpr unsigned kMatchHeadPeekBits = 8;
+inline constexpr std::uint16_t kShortDistanceRow = 0;
+inline constexpr std::uint16_t kLongDistanceRow = 1u << kDistancePeekBits;
 
 constexpr std::array<MatchHead, 1u << kMatchHeadPeekBits> make_match_heads(unsigned dictionary_bits) {
     std::array<MatchHead, 1u << kMatchHeadPeekBits> table{};
@@ -146,13 +151,35 @@ constexpr std::array<MatchHead, 1u << kMatchHeadPeekBits> make_match_heads(unsig
         const unsigned length = kLengthBase[symbol] + ((index >> code_bits) & ((1u << extra_bits) - 1));
         const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
         table[index] = {static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(1 + code_bits + extra_bits),
-                        static_cast<std::uint8_t>(low_bits), (1u << low_bits) - 1};
+                        static_cast<std::uint8_t>(low_bits), static_cast<std::uint16_t>((1u << low_bits) - 1),
+                        length == 2 ? kShortDistanceRow : kLongDistanceRow};
     });
     return table;
 }
 
-// Indexed by dictionary bits - 4.
+// Distance bases for the fast loop, one table per dictionary size, by row
+// plus the 8 bits of a distance code: (high part << low bits) + 1, so that
+// the distance is the base plus the low bits. The short row serves length
+// 2 (2 low bits), the long row every other length (the dictionary bits).
+struct DistanceBase {
+    std::uint16_t base;
+    std::uint8_t bits;  // distance code length
+};
+
+constexpr std::array<DistanceBase, 2u << kDistancePeekBits> make_distance_bases(unsigned dictionary_bits) {
+    std::array<DistanceBase, 2u << kDistancePeekBits> table{};
+    spread_codes(kDistanceCodeBits, kDistancePeekBits, [&](unsigned index, unsigned symbol) {
+        table[kShortDistanceRow + index] = {static_cast<std::uint16_t>((symbol << 2) + 1), kDistanceCodeBits[symbol]};
+        table[kLongDistanceRow + index] = {static_cast<std::uint16_t>((symbol << dictionary_bits) + 1),
+                                           kDistanceCodeBits[symbol]};
+    });
+    return table;
+}
+
+// Both indexed by dictionary bits - 4.
 inline constexpr std::array<std::array<MatchHead, 1u << kMatchHeadPeekBits>, 3> kMatchHeads = {
     make_match_heads(4), make_match_heads(5), make_match_heads(6)};
+inline constexpr std::array<std::array<DistanceBase, 2u << kDistancePeekBits>, 3> kDistanceBases = {
+    make_distance_bases(4), make_distance_bases(5), make_distance_bases(6)};
 
 }  // namespace explode_tables

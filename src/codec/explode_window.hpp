@@ -16,9 +16,10 @@
 
 // The farthest a distance reaches back (largest dictionary), in bytes.
 inline constexpr std::size_t kHistorySize = 4096;
-// Longest match (518 bytes), plus the 15 bytes a word copy may write past it,
-// rounded up generously, in bytes.
-inline constexpr std::size_t kWindowSlack = 1024;
+// What the decoder may write past the block's end before it flushes, in
+// bytes: one round of the fast loop, at most 7 tokens, each at most the
+// longest match (518 bytes) plus the 15 bytes a word copy writes past it.
+inline constexpr std::size_t kWindowSlack = 7 * (518 + 15);
 
 static_assert(kExplodeBlockSize >= kHistorySize, "a flushed block must leave a full history");
 static_assert(kExplodeBlockSize <= 65535 && kExplodeReadSize <= 65535, "counts are 16-bit");
@@ -53,12 +54,15 @@ inline constexpr std::uint8_t kShortDistanceStride[8] = {0, 8, 8, 9, 8, 10, 12, 
 inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::size_t length) {
     std::uint8_t* const end = out + length;
     if (distance >= 16) {
+        // Most matches are 16 bytes or shorter: one copy.
         const std::uint8_t* from = out - distance;
-        do {
-            std::memcpy(out, from, 16);
+        std::memcpy(out, from, 16);
+        while (length > 16) {
             out += 16;
             from += 16;
-        } while (out < end);
+            length -= 16;
+            std::memcpy(out, from, 16);
+        }
     } else if (distance >= 8) {
         const std::uint8_t* from = out - distance;
         do {
