@@ -108,7 +108,6 @@ void implode(const ImplodeOptions& options, ImplodeRead read, ImplodeWrite write
         std::memmove(encoder.buffer, encoder.buffer + shift, available - shift);
         available -= shift;
         cursor -= shift;
-        match_finder_slide(encoder.finder, shift);
     }
 
     const ImplodeBits& end_code = kLengthTokens[kEndLength];

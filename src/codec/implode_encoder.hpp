@@ -15,11 +15,12 @@
 
 struct ImplodeEncoder {
     static constexpr std::uint32_t kHistory = 4096;     // bytes kept before the block
-    static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step (a multiple of 4096)
+    static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step
     static constexpr std::uint32_t kLookahead = 8;      // bytes read past the block
     static constexpr std::uint32_t kSlack = 16;         // readable bytes past the data, for word compares
     static constexpr std::uint32_t kBufferSize = kHistory + kBlock + kLookahead;
     static constexpr std::uint32_t kMaxParse = kHistory + kBlock;  // longest block (the first one)
+    static_assert(kBlock % 65536 == 0, "the match finder keeps positions modulo 65536");
 
     ImplodeLevel level = ImplodeLevel::normal;
     unsigned literal_mode = 0;

@@ -7,6 +7,12 @@
 
 namespace {
 
+std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
 std::uint32_t hash3(const std::uint8_t* p) {
     const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
     return (key * 2654435761u) >> (32 - ImplodeMatchFinder::kHashBits);
@@ -14,9 +20,9 @@ std::uint32_t hash3(const std::uint8_t* p) {
 
 std::uint32_t pair_key(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
-void slide_table(std::int32_t* table, std::size_t size, std::int32_t shift) {
-    for (std::size_t i = 0; i < size; ++i)
-        table[i] = table[i] >= shift ? table[i] - shift : ImplodeMatchFinder::kNoPosition;
+// Distance from a stored position (modulo 65536) to `position`.
+std::uint32_t distance_to(std::uint32_t position, std::uint16_t stored) {
+    return static_cast<std::uint16_t>(position - stored);
 }
 
 }  // namespace
@@ -25,10 +31,7 @@ unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned li
     unsigned length = 0;
     if constexpr (std::endian::native == std::endian::little) {
         while (length < limit) {
-            std::uint64_t wa, wb;
-            std::memcpy(&wa, a + length, 8);
-            std::memcpy(&wb, b + length, 8);
-            const std::uint64_t difference = wa ^ wb;
+            const std::uint64_t difference = load64(a + length) ^ load64(b + length);
             if (difference != 0) return std::min(limit, length + (std::countr_zero(difference) >> 3));
             length += 8;
         }
@@ -40,56 +43,55 @@ unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned li
 }
 
 void match_finder_reset(ImplodeMatchFinder& finder) {
-    std::fill(std::begin(finder.head), std::end(finder.head), ImplodeMatchFinder::kNoPosition);
-    std::fill(std::begin(finder.chain), std::end(finder.chain), ImplodeMatchFinder::kNoPosition);
-    std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), ImplodeMatchFinder::kNoPosition);
-}
-
-void match_finder_slide(ImplodeMatchFinder& finder, std::uint32_t shift) {
-    const auto amount = static_cast<std::int32_t>(shift);
-    slide_table(finder.head, std::size(finder.head), amount);
-    slide_table(finder.chain, std::size(finder.chain), amount);
-    slide_table(finder.pair_last, std::size(finder.pair_last), amount);
-    finder.data_end -= shift;
+    std::fill(std::begin(finder.head), std::end(finder.head), 0);
+    std::fill(std::begin(finder.chain), std::end(finder.chain), 0);
+    std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), 0);
 }
 
 void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position) {
     const std::uint8_t* p = finder.data + position;
-    if (position + 1 < finder.data_end) finder.pair_last[pair_key(p)] = static_cast<std::int32_t>(position);
     if (position + 2 < finder.data_end) {
         const std::uint32_t h = hash3(p);
         finder.chain[position % ImplodeMatchFinder::kChainSize] = finder.head[h];
-        finder.head[h] = static_cast<std::int32_t>(position);
+        finder.head[h] = static_cast<std::uint16_t>(position);
     }
+    if (position + 1 < finder.data_end) finder.pair_last[pair_key(p)] = static_cast<std::uint16_t>(position);
 }
 
 unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, unsigned limit,
                            ImplodeMatch* matches, unsigned& pair_distance) {
     const std::uint8_t* here = finder.data + position;
-    const auto current = static_cast<std::int32_t>(position);
+    // Earlier input that a match may reach: the dictionary, and no farther
+    // back than the first byte.
+    const std::uint32_t reach = std::min<std::uint32_t>(finder.dictionary_size, position);
     pair_distance = 0;
     if (limit >= 2) {
-        const std::int32_t previous = finder.pair_last[pair_key(here)];
-        if (previous >= current - static_cast<std::int32_t>(256)) pair_distance = static_cast<unsigned>(current - previous);
+        const std::uint32_t distance = distance_to(position, finder.pair_last[pair_key(here)]);
+        if (distance - 1 < std::min<std::uint32_t>(256, reach) && pair_key(here - distance) == pair_key(here))
+            pair_distance = distance;
     }
     unsigned found = 0;
     if (limit >= 3) {
         // Nearer candidates come first, so each new best length is also the
-        // nearest (cheapest) match of that length.
-        const std::int32_t oldest = current - static_cast<std::int32_t>(finder.dictionary_size);
-        std::int32_t candidate = finder.head[hash3(here)];
+        // nearest (cheapest) match of that length. A distance that does not
+        // grow means a stale entry: the chain ends there.
+        const std::uint64_t here8 = load64(here);
+        std::uint32_t distance = distance_to(position, finder.head[hash3(here)]);
+        std::uint32_t previous = 0;
         unsigned best = 2;
-        for (unsigned tries = finder.chain_depth; candidate >= oldest && tries > 0; --tries) {
-            const std::uint8_t* there = finder.data + candidate;
-            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-                const unsigned length = common_length(there, here, limit);
-                if (length > best) {
-                    best = length;
-                    matches[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(current - candidate)};
-                    if (length >= finder.nice_length || length == limit) break;
-                }
+        for (unsigned tries = finder.chain_depth; tries > 0 && distance > previous && distance <= reach; --tries) {
+            const std::uint8_t* there = here - distance;
+            const std::uint64_t difference = load64(there) ^ here8;
+            const unsigned length = difference != 0 ? std::countr_zero(difference) >> 3
+                                    : limit <= 8        ? limit
+                                                        : 8 + common_length(there + 8, here + 8, limit - 8);
+            if (length > best) {
+                best = std::min(length, limit);
+                matches[found++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance)};
+                if (best >= finder.nice_length || best == limit) break;
             }
-            candidate = finder.chain[static_cast<std::uint32_t>(candidate) % ImplodeMatchFinder::kChainSize];
+            previous = distance;
+            distance = distance_to(position, finder.chain[(position - distance) % ImplodeMatchFinder::kChainSize]);
         }
     }
     match_finder_insert(finder, position);

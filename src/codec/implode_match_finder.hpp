@@ -3,9 +3,11 @@
 // byte pair for length-2 matches (which reach only 256 back, so the nearest
 // pair is the only one worth knowing).
 //
-// Positions are offsets into the encoder's buffer. When the buffer slides,
-// every stored position moves down with it; positions that fall off the
-// front become kNoPosition.
+// The tables hold positions modulo 65536 (the buffer slides by multiples of
+// that, so they never need rebasing) and are small enough to stay in cache.
+// A stored position may therefore be stale or not match at all; every
+// candidate is checked against the data, so a match found is always real,
+// lies within the dictionary and never before the start of the input.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,6 @@ struct ImplodeMatch {
 struct ImplodeMatchFinder {
     static constexpr unsigned kHashBits = 15;
     static constexpr unsigned kChainSize = 4096;  // the largest dictionary
-    static constexpr std::int32_t kNoPosition = -(1 << 30);
 
     const std::uint8_t* data = nullptr;  // the encoder's buffer
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
@@ -26,15 +27,12 @@ struct ImplodeMatchFinder {
     unsigned chain_depth = 16;    // candidates tried per position
     unsigned nice_length = 518;   // a match this long ends the search
 
-    std::int32_t head[1u << kHashBits];  // latest position per 3-byte hash
-    std::int32_t chain[kChainSize];      // previous position with the same hash, by position mod 4096
-    std::int32_t pair_last[1u << 16];    // latest position per byte pair
+    std::uint16_t head[1u << kHashBits];  // latest position per 3-byte hash
+    std::uint16_t chain[kChainSize];      // previous position with the same hash, by position mod 4096
+    std::uint16_t pair_last[1u << 16];    // latest position per byte pair
 };
 
 void match_finder_reset(ImplodeMatchFinder& finder);
-
-// Moves every stored position `shift` bytes down (shift is a multiple of 4096).
-void match_finder_slide(ImplodeMatchFinder& finder, std::uint32_t shift);
 
 // Records `position` without searching.
 void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position);
