@@ -35,12 +35,19 @@ struct ImplodeEncoder {
     ImplodeMatchFinder finder;
     ImplodeBitWriter writer;
 
-    // Optimal parse: cheapest cost of reaching each position of the block and
-    // the token that gets there (length in the low 10 bits, distance above;
-    // length 1 is a literal). `path` receives the chosen tokens in order.
-    std::uint32_t cost[kMaxParse + 1];
-    std::uint32_t step[kMaxParse + 1];
-    std::uint32_t path[kMaxParse];
+    // The optimal parse works on nodes: a price in bits in the high 32 bits
+    // and a token in the low ones (length in bits 0-9, distance above them;
+    // length 1 is a literal), so that keeping the cheaper of two ways to
+    // reach a position is one unsigned minimum. The tables below are the
+    // parts such a node is summed from.
+    std::uint64_t literal_node[256];
+    std::uint64_t length_node[kMaxMatchLength + 1];
+    std::uint64_t distance_node[4096 + 1];
+    std::uint64_t pair_node[kLengthTwoMaxDistance + 1];  // length 2 and its distance together
+    unsigned jump_length = 518;     // a match this long is taken without looking inside it
+
+    std::uint64_t node[kMaxParse + 1];  // cheapest way found to reach each position of the block
+    std::uint32_t path[kMaxParse];      // the chosen tokens, in order
     ImplodeMatch matches[kMaxMatchLength];
 
     std::uint8_t buffer[kBufferSize + kSlack];
