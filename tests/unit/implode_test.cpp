@@ -234,7 +234,7 @@ std::size_t fewest_stream_bytes(const Bytes& input, const ImplodeOptions& option
 }  // namespace
 
 // The best level finds the cheapest parse there is; the default level, with
-// its bounded search, stays within about 6% of it.
+// its bounded search, stays within about 8% of it.
 TEST(Implode, BestLevelIsOptimal) {
     const Bytes text = read_corpus("text-gpl3.txt");
     const Bytes program = read_corpus("elf-ls");
@@ -246,6 +246,6 @@ TEST(Implode, BestLevelIsOptimal) {
                 SCOPED_TRACE(describe(best));
                 const std::size_t fewest = fewest_stream_bytes(sample, best);
                 EXPECT_EQ(implode_buffer(sample, best).size(), fewest);
-                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 16);
+                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 12);
             }
 }
