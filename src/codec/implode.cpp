@@ -20,10 +20,10 @@ struct LevelSettings {
 LevelSettings level_settings(ImplodeLevel level) {
     switch (level) {
         case ImplodeLevel::fast: return {4, 32};
-        case ImplodeLevel::normal: return {16, 64};
+        case ImplodeLevel::normal: return {8, 32};
         case ImplodeLevel::best: return {4096, kMaxMatchLength};
     }
-    return {16, 64};
+    return {8, 32};
 }
 
 unsigned dictionary_bits_for(std::uint16_t dictionary_size) {
@@ -60,6 +60,15 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
         encoder.pair_distance_cost[distance] =
             static_cast<std::uint8_t>(kDistanceCodeLengths[(distance - 1) >> kLengthTwoLowBits] + kLengthTwoLowBits);
 
+    for (unsigned byte = 0; byte < 256; ++byte) encoder.literal_node[byte] = (std::uint64_t{encoder.literal_cost[byte]} << 32) | 1;
+    for (unsigned length = 0; length <= kMaxMatchLength; ++length)
+        encoder.length_node[length] = (std::uint64_t{encoder.length_cost[length]} << 32) | length;
+    for (unsigned distance = 0; distance <= 4096; ++distance)
+        encoder.distance_node[distance] = (std::uint64_t{encoder.distance_cost[distance]} << 32) | (distance << 10);
+    for (unsigned distance = 0; distance <= kLengthTwoMaxDistance; ++distance)
+        encoder.pair_node[distance] =
+            (static_cast<std::uint64_t>(encoder.pair_distance_cost[distance] + encoder.length_cost[2]) << 32) | (distance << 10) | 2;
+
     const LevelSettings settings = level_settings(options.level);
     ImplodeMatchFinder& finder = encoder.finder;
     finder.data = encoder.buffer;
@@ -67,6 +76,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
     finder.dictionary_size = 1u << (bits + 6);
     finder.chain_depth = settings.chain_depth;
     finder.nice_length = settings.nice_length;
+    encoder.jump_length = settings.nice_length;
     match_finder_reset(finder);
 
     encoder.writer.bits = 0;
@@ -108,7 +118,6 @@ void implode(const ImplodeOptions& options, ImplodeRead read, ImplodeWrite write
         std::memmove(encoder.buffer, encoder.buffer + shift, available - shift);
         available -= shift;
         cursor -= shift;
-        match_finder_slide(encoder.finder, shift);
     }
 
     const ImplodeBits& end_code = kLengthTokens[kEndLength];

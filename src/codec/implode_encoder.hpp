@@ -15,11 +15,12 @@
 
 struct ImplodeEncoder {
     static constexpr std::uint32_t kHistory = 4096;     // bytes kept before the block
-    static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step (a multiple of 4096)
+    static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step
     static constexpr std::uint32_t kLookahead = 8;      // bytes read past the block
     static constexpr std::uint32_t kSlack = 16;         // readable bytes past the data, for word compares
     static constexpr std::uint32_t kBufferSize = kHistory + kBlock + kLookahead;
     static constexpr std::uint32_t kMaxParse = kHistory + kBlock;  // longest block (the first one)
+    static_assert(kBlock % 65536 == 0, "the match finder keeps positions modulo 65536");
 
     ImplodeLevel level = ImplodeLevel::normal;
     unsigned literal_mode = 0;
@@ -34,12 +35,19 @@ struct ImplodeEncoder {
     ImplodeMatchFinder finder;
     ImplodeBitWriter writer;
 
-    // Optimal parse: cheapest cost of reaching each position of the block and
-    // the token that gets there (length in the low 10 bits, distance above;
-    // length 1 is a literal). `path` receives the chosen tokens in order.
-    std::uint32_t cost[kMaxParse + 1];
-    std::uint32_t step[kMaxParse + 1];
-    std::uint32_t path[kMaxParse];
+    // The optimal parse works on nodes: a price in bits in the high 32 bits
+    // and a token in the low ones (length in bits 0-9, distance above them;
+    // length 1 is a literal), so that keeping the cheaper of two ways to
+    // reach a position is one unsigned minimum. The tables below are the
+    // parts such a node is summed from.
+    std::uint64_t literal_node[256];
+    std::uint64_t length_node[kMaxMatchLength + 1];
+    std::uint64_t distance_node[4096 + 1];
+    std::uint64_t pair_node[kLengthTwoMaxDistance + 1];  // length 2 and its distance together
+    unsigned jump_length = 518;     // a match this long is taken without looking inside it
+
+    std::uint64_t node[kMaxParse + 1];  // cheapest way found to reach each position of the block
+    std::uint32_t path[kMaxParse];      // the chosen tokens, in order
     ImplodeMatch matches[kMaxMatchLength];
 
     std::uint8_t buffer[kBufferSize + kSlack];

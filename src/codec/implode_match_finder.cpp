@@ -1,95 +1,112 @@
 #include "codec/implode_match_finder.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <iterator>
 
 namespace {
 
-std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
-    return (key * 2654435761u) >> (32 - ImplodeMatchFinder::kHashBits);
+// Distance from a stored position (modulo 65536) to `position`.
+std::uint32_t distance_to(std::uint32_t position, std::uint16_t stored) {
+    return static_cast<std::uint16_t>(position - stored);
 }
 
-std::uint32_t pair_key(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-
-void slide_table(std::int32_t* table, std::size_t size, std::int32_t shift) {
-    for (std::size_t i = 0; i < size; ++i)
-        table[i] = table[i] >= shift ? table[i] - shift : ImplodeMatchFinder::kNoPosition;
+// Length of the match at `there` given the XOR of the first eight bytes.
+unsigned match_length(const std::uint8_t* here, const std::uint8_t* there, std::uint64_t difference, unsigned limit) {
+    if (difference != 0) return std::min(limit, static_cast<unsigned>(std::countr_zero(difference) >> 3));
+    return limit <= 8 ? limit : 8 + common_length(there + 8, here + 8, limit - 8);
 }
 
 }  // namespace
 
 unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
     unsigned length = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        while (length < limit) {
-            std::uint64_t wa, wb;
-            std::memcpy(&wa, a + length, 8);
-            std::memcpy(&wb, b + length, 8);
-            const std::uint64_t difference = wa ^ wb;
-            if (difference != 0) return std::min(limit, length + (std::countr_zero(difference) >> 3));
-            length += 8;
-        }
-        return limit;
-    } else {
-        while (length < limit && a[length] == b[length]) ++length;
-        return length;
+    while (length < limit) {
+        const std::uint64_t difference = load_le64(a + length) ^ load_le64(b + length);
+        if (difference != 0) return std::min(limit, length + (std::countr_zero(difference) >> 3));
+        length += 8;
     }
+    return limit;
 }
 
 void match_finder_reset(ImplodeMatchFinder& finder) {
-    std::fill(std::begin(finder.head), std::end(finder.head), ImplodeMatchFinder::kNoPosition);
-    std::fill(std::begin(finder.chain), std::end(finder.chain), ImplodeMatchFinder::kNoPosition);
-    std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), ImplodeMatchFinder::kNoPosition);
+    std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), 0);
+    std::fill(std::begin(finder.head3), std::end(finder.head3), 0);
+    std::fill(std::begin(finder.head4), std::end(finder.head4), 0);
+    std::fill(std::begin(finder.chain), std::end(finder.chain), 0);
 }
 
-void match_finder_slide(ImplodeMatchFinder& finder, std::uint32_t shift) {
-    const auto amount = static_cast<std::int32_t>(shift);
-    slide_table(finder.head, std::size(finder.head), amount);
-    slide_table(finder.chain, std::size(finder.chain), amount);
-    slide_table(finder.pair_last, std::size(finder.pair_last), amount);
-    finder.data_end -= shift;
-}
-
-void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position) {
-    const std::uint8_t* p = finder.data + position;
-    if (position + 1 < finder.data_end) finder.pair_last[pair_key(p)] = static_cast<std::int32_t>(position);
-    if (position + 2 < finder.data_end) {
-        const std::uint32_t h = hash3(p);
-        finder.chain[position % ImplodeMatchFinder::kChainSize] = finder.head[h];
-        finder.head[h] = static_cast<std::int32_t>(position);
+// Each table takes only positions whose key lies wholly in the input.
+void match_finder_insert_tail(ImplodeMatchFinder& finder, std::uint32_t position) {
+    const std::uint64_t bytes = load_le64(finder.data + position);
+    const auto stored = static_cast<std::uint16_t>(position);
+    if (position + 3 < finder.data_end) {
+        std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
+        finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+        head4 = stored;
     }
+    if (position + 2 < finder.data_end) {
+        std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
+        head3[1] = head3[0];
+        head3[0] = stored;
+    }
+    if (position + 1 < finder.data_end) finder.pair_last[finder_pair_key(bytes)] = stored;
 }
 
 unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, unsigned limit,
                            ImplodeMatch* matches, unsigned& pair_distance) {
-    const std::uint8_t* here = finder.data + position;
-    const auto current = static_cast<std::int32_t>(position);
+    const std::uint8_t* const here = finder.data + position;
+    const std::uint64_t bytes = load_le64(here);
+    // Earlier input that a match may reach: the dictionary, and no farther
+    // back than the first byte.
+    const std::uint32_t reach = std::min<std::uint32_t>(finder.dictionary_size, position);
+
     pair_distance = 0;
     if (limit >= 2) {
-        const std::int32_t previous = finder.pair_last[pair_key(here)];
-        if (previous >= current - static_cast<std::int32_t>(256)) pair_distance = static_cast<unsigned>(current - previous);
+        const std::uint32_t distance = distance_to(position, finder.pair_last[finder_pair_key(bytes)]);
+        if (distance - 1 < std::min<std::uint32_t>(256, reach) &&
+            ((load_le64(here - distance) ^ bytes) & 0xFFFF) == 0)
+            pair_distance = distance;
     }
+
+    // The nearest match of 3 bytes or more: the newer of the two positions
+    // kept for its hash that really matches.
     unsigned found = 0;
-    if (limit >= 3) {
-        // Nearer candidates come first, so each new best length is also the
-        // nearest (cheapest) match of that length.
-        const std::int32_t oldest = current - static_cast<std::int32_t>(finder.dictionary_size);
-        std::int32_t candidate = finder.head[hash3(here)];
-        unsigned best = 2;
-        for (unsigned tries = finder.chain_depth; candidate >= oldest && tries > 0; --tries) {
-            const std::uint8_t* there = finder.data + candidate;
-            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-                const unsigned length = common_length(there, here, limit);
+    unsigned best = 2;
+    const std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
+    for (unsigned slot = 0; slot < 2 && limit >= 3; ++slot) {
+        const std::uint32_t distance = distance_to(position, head3[slot]);
+        if (distance - 1 >= reach) break;
+        const std::uint8_t* there = here - distance;
+        const std::uint64_t difference = load_le64(there) ^ bytes;
+        if ((difference & 0xFFFFFF) != 0) continue;
+        best = match_length(here, there, difference, limit);
+        matches[found++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance)};
+        break;
+    }
+
+    // Longer ones, nearest first, so each new best length is also the
+    // nearest of its length. A 4-byte match is never nearer than the nearest
+    // 3-byte one. A distance that does not grow means a stale entry: the
+    // chain ends there.
+    if (limit >= 4 && best < limit && best < finder.nice_length) {
+        std::uint32_t distance = distance_to(position, finder.head4[finder_hash4(bytes)]);
+        std::uint32_t previous = 0;
+        for (unsigned tries = finder.chain_depth; tries > 0 && distance > previous && distance <= reach; --tries) {
+            const std::uint8_t* there = here - distance;
+            const std::uint64_t difference = load_le64(there) ^ bytes;
+            // Cheap rejection of a candidate no longer than the best so far.
+            const bool longer = best < 7 ? (difference & ((std::uint64_t{1} << (8 * (best + 1))) - 1)) == 0
+                                         : difference == 0 && there[best] == here[best];
+            if (longer) {
+                const unsigned length = match_length(here, there, difference, limit);
                 if (length > best) {
                     best = length;
-                    matches[found++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(current - candidate)};
-                    if (length >= finder.nice_length || length == limit) break;
+                    matches[found++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance)};
+                    if (best >= finder.nice_length || best == limit) break;
                 }
             }
-            candidate = finder.chain[static_cast<std::uint32_t>(candidate) % ImplodeMatchFinder::kChainSize];
+            previous = distance;
+            distance = distance_to(position, finder.chain[(position - distance) % ImplodeMatchFinder::kChainSize]);
         }
     }
     match_finder_insert(finder, position);

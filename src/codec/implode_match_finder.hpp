@@ -1,14 +1,21 @@
-// Match finder of the encoder: hash chains over the last 4096 positions for
-// matches of 3 bytes or more, and a table of the latest position of every
-// byte pair for length-2 matches (which reach only 256 back, so the nearest
-// pair is the only one worth knowing).
+// Match finder of the encoder. For each position the parser wants, for each
+// length, the nearest match of that length (the nearest is the cheapest).
+// Three tables give it: the latest position of every byte pair (length-2
+// matches reach only 256 back, so the nearest pair is all that matters), the
+// latest two positions of every 3-byte hash (the nearest match of 3 bytes
+// or more), and hash chains of 4-byte hashes over the last 4096 positions for
+// the longer matches, nearest first.
 //
-// Positions are offsets into the encoder's buffer. When the buffer slides,
-// every stored position moves down with it; positions that fall off the
-// front become kNoPosition.
+// The tables hold positions modulo 65536 (the buffer slides by multiples of
+// that, so they never need rebasing) and are small enough to stay in cache.
+// A stored position may therefore be stale or not match at all; every
+// candidate is checked against the data, so a match found is always real,
+// lies within the dictionary and never before the start of the input.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 struct ImplodeMatch {
     std::uint16_t length;
@@ -16,28 +23,63 @@ struct ImplodeMatch {
 };
 
 struct ImplodeMatchFinder {
-    static constexpr unsigned kHashBits = 15;
+    static constexpr unsigned kHash3Bits = 15;
+    static constexpr unsigned kHash4Bits = 15;
     static constexpr unsigned kChainSize = 4096;  // the largest dictionary
-    static constexpr std::int32_t kNoPosition = -(1 << 30);
 
-    const std::uint8_t* data = nullptr;  // the encoder's buffer
+    const std::uint8_t* data = nullptr;  // the encoder's buffer, readable 8 bytes past data_end
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
     unsigned dictionary_size = 4096;
-    unsigned chain_depth = 16;    // candidates tried per position
+    unsigned chain_depth = 16;    // chain candidates tried per position
     unsigned nice_length = 518;   // a match this long ends the search
 
-    std::int32_t head[1u << kHashBits];  // latest position per 3-byte hash
-    std::int32_t chain[kChainSize];      // previous position with the same hash, by position mod 4096
-    std::int32_t pair_last[1u << 16];    // latest position per byte pair
+    std::uint16_t pair_last[1u << 16];      // latest position per byte pair
+    std::uint16_t head3[2u << kHash3Bits];  // latest two positions per 3-byte hash, the newer first
+    std::uint16_t head4[1u << kHash4Bits];  // latest position per 4-byte hash
+    std::uint16_t chain[kChainSize];        // previous position with the same 4-byte hash, by position mod 4096
 };
+
+// Eight bytes as a number, the first byte in the low bits, on any machine.
+inline std::uint64_t load_le64(const std::uint8_t* p) {
+    std::uint64_t value;
+    std::memcpy(&value, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i) swapped |= ((value >> (8 * i)) & 0xFF) << (8 * (7 - i));
+        value = swapped;
+    }
+    return value;
+}
+
+inline std::uint32_t finder_pair_key(std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes & 0xFFFF); }
+inline std::uint32_t finder_hash3(std::uint64_t bytes) {
+    return (static_cast<std::uint32_t>(bytes & 0xFFFFFF) * 2654435761u) >> (32 - ImplodeMatchFinder::kHash3Bits);
+}
+inline std::uint32_t finder_hash4(std::uint64_t bytes) {
+    return (static_cast<std::uint32_t>(bytes) * 2246822519u) >> (32 - ImplodeMatchFinder::kHash4Bits);
+}
 
 void match_finder_reset(ImplodeMatchFinder& finder);
 
-// Moves every stored position `shift` bytes down (shift is a multiple of 4096).
-void match_finder_slide(ImplodeMatchFinder& finder, std::uint32_t shift);
+// Records `position` near the end of the input, where fewer than 8 bytes follow.
+void match_finder_insert_tail(ImplodeMatchFinder& finder, std::uint32_t position);
 
 // Records `position` without searching.
-void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position);
+inline void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position) {
+    if (position + 8 > finder.data_end) {
+        match_finder_insert_tail(finder, position);
+        return;
+    }
+    const std::uint64_t bytes = load_le64(finder.data + position);
+    const auto stored = static_cast<std::uint16_t>(position);
+    std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
+    finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+    head4 = stored;
+    std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
+    head3[1] = head3[0];
+    head3[0] = stored;
+    finder.pair_last[finder_pair_key(bytes)] = stored;
+}
 
 // Searches the matches at `position` no longer than `limit` bytes, then
 // records the position. Writes the matches of 3 bytes or more to `matches`

@@ -10,10 +10,7 @@
 
 namespace {
 
-constexpr std::uint32_t kUnreached = 0xFFFFFFFFu;
 constexpr unsigned kLengthMask = (1u << 10) - 1;
-
-constexpr std::uint32_t pack_step(unsigned length, unsigned distance) { return length | (distance << 10); }
 
 void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t* first, const std::uint32_t* last) {
     std::uint32_t position = start;
@@ -31,43 +28,36 @@ void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t
 
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     ImplodeMatchFinder& finder = encoder.finder;
-    std::uint32_t* const cost = encoder.cost;
-    std::uint32_t* const step = encoder.step;
+    std::uint64_t* const node = encoder.node;
     const std::uint8_t* const data = encoder.buffer;
     const std::uint32_t size = end - start;
-    const unsigned nice_length = finder.nice_length;
+    const unsigned jump_length = encoder.jump_length;
+    constexpr std::uint64_t kPriceMask = ~0ull << 32;
 
-    cost[0] = 0;
-    std::fill(cost + 1, cost + size + 1, kUnreached);
-
-    auto relax = [&](std::uint32_t target, std::uint32_t price, std::uint32_t token) {
-        if (price < cost[target]) {
-            cost[target] = price;
-            step[target] = token;
-        }
-    };
+    node[0] = 0;
+    std::fill(node + 1, node + size + 1, ~0ull);
 
     for (std::uint32_t i = 0; i < size;) {
         const std::uint32_t position = start + i;
-        const std::uint32_t base = cost[i];
-        relax(i + 1, base + encoder.literal_cost[data[position]], 1);
+        const std::uint64_t base = node[i] & kPriceMask;
+        std::uint64_t* const here = node + i;
+        here[1] = std::min(here[1], base + encoder.literal_node[data[position]]);
 
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
         unsigned pair_distance = 0;
         const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
-        if (pair_distance != 0)
-            relax(i + 2, base + encoder.length_cost[2] + encoder.pair_distance_cost[pair_distance], pack_step(2, pair_distance));
+        if (pair_distance != 0) here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
         if (found == 0) {
             ++i;
             continue;
         }
 
         const ImplodeMatch longest = encoder.matches[found - 1];
-        if (longest.length >= nice_length) {
+        if (longest.length >= jump_length) {
             // A long match is taken as it is; the positions it covers are
             // only recorded, not searched or expanded.
-            relax(i + longest.length, base + encoder.length_cost[longest.length] + encoder.distance_cost[longest.distance],
-                  pack_step(longest.length, longest.distance));
+            here[longest.length] = std::min(here[longest.length], base + encoder.distance_node[longest.distance] +
+                                                                      encoder.length_node[longest.length]);
             for (unsigned k = 1; k < longest.length; ++k) match_finder_insert(finder, position + k);
             i += longest.length;
             continue;
@@ -77,9 +67,8 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
         unsigned length = 3;
         for (unsigned m = 0; m < found; ++m) {
             const ImplodeMatch match = encoder.matches[m];
-            const std::uint32_t with_distance = base + encoder.distance_cost[match.distance];
-            for (; length <= match.length; ++length)
-                relax(i + length, with_distance + encoder.length_cost[length], pack_step(length, match.distance));
+            const std::uint64_t with_distance = base + encoder.distance_node[match.distance];
+            for (; length <= match.length; ++length) here[length] = std::min(here[length], with_distance + encoder.length_node[length]);
         }
         ++i;
     }
@@ -87,7 +76,8 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
     // Walk back from the end, laying the tokens out from the back of `path`.
     std::uint32_t* const path_end = encoder.path + size;
     std::uint32_t* token = path_end;
-    for (std::uint32_t i = size; i > 0; i -= step[i] & kLengthMask) *--token = step[i];
+    for (std::uint32_t i = size; i > 0; i -= static_cast<std::uint32_t>(node[i]) & kLengthMask)
+        *--token = static_cast<std::uint32_t>(node[i]);
     emit_path(encoder, start, token, path_end);
 }
 

@@ -1,0 +1,113 @@
+// `voderi implode` as a user runs it: standard input to standard output.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/reference_explode.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+std::string hex_bytes(std::initializer_list<int> bytes) {
+    std::string text;
+    for (int b : bytes) text.push_back(static_cast<char>(b));
+    return text;
+}
+
+std::string read_corpus(const std::string& name) {
+    std::ifstream file(std::string(VODERI_TEST_DATA) + "/corpus/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+const std::string kUsageFirstLine = "usage: voderi implode [--fast|--best] [--ascii] [--dict 1024|2048|4096] < IN > OUT\n";
+
+}  // namespace
+
+// Small inputs whose streams are known byte for byte.
+TEST(ImplodeCommand, WritesTheStream) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;
+        std::string stream;
+    };
+    const std::string aiai = "AIAIAIAIAIAIA";
+    const std::string aiai_stream = hex_bytes({0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F});
+    const Case cases[] = {
+        {{}, "", hex_bytes({0x00, 0x06, 0x01, 0xFF})},
+        {{"--ascii"}, "", hex_bytes({0x01, 0x06, 0x01, 0xFF})},
+        {{"--dict", "2048"}, "", hex_bytes({0x00, 0x05, 0x01, 0xFF})},
+        {{"--dict=1024", "--ascii"}, "A", hex_bytes({0x01, 0x04, 0xE2, 0x80, 0x7F})},
+        {{"--dict", "1024"}, aiai, aiai_stream},
+        {{"--fast", "--dict", "1024"}, aiai, aiai_stream},
+        {{"--best", "--dict", "1024"}, aiai, aiai_stream},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {built("voderi"), "implode"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const RunResult result = run_program(argv, {}, "", c.input);
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.stream);
+    }
+}
+
+// A real file through the command decodes back to itself, in every mode,
+// dictionary and level.
+TEST(ImplodeCommand, CorpusFileRoundTrips) {
+    const std::string input = read_corpus("text-gpl3.txt");
+    ASSERT_FALSE(input.empty());
+    for (const char* level : {"--fast", "", "--best"})
+        for (const char* mode : {"", "--ascii"})
+            for (const char* dictionary : {"1024", "2048", "4096"}) {
+                std::vector<std::string> argv = {built("voderi"), "implode", "--dict", dictionary};
+                if (*level) argv.push_back(level);
+                if (*mode) argv.push_back(mode);
+                SCOPED_TRACE(testing::PrintToString(argv));
+                const RunResult result = run_program(argv, {}, "", input);
+                ASSERT_EQ(result.status, 0);
+                const std::vector<std::uint8_t> stream(result.out.begin(), result.out.end());
+                const ReferenceExplode decoded = reference_explode(stream);
+                EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok);
+                EXPECT_EQ(decoded.stream_size, stream.size());
+                EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), input);
+                EXPECT_EQ(stream[0], *mode ? 1 : 0);
+            }
+}
+
+TEST(ImplodeCommand, Help) {
+    const RunResult result = run_program({built("voderi"), "implode", "--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.substr(0, kUsageFirstLine.size()), kUsageFirstLine);
+    EXPECT_EQ(result.err, "");
+}
+
+// Bad usage: a message naming the fault, then the usage that --help prints,
+// status 2, no stream.
+TEST(ImplodeCommand, BadUsage) {
+    const std::string usage = run_program({built("voderi"), "implode", "--help"}).out;
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--dict", "3000"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '3000'\n"},
+        {{"--dict=512"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '512'\n"},
+        {{"--dict"}, "voderi implode: --dict needs a size: 1024, 2048 or 4096\n"},
+        {{"--level"}, "voderi implode: unknown option '--level'\n"},
+        {{"input.txt"}, "voderi implode: reads standard input only; unexpected argument 'input.txt'\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {built("voderi"), "implode"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const RunResult result = run_program(argv, {}, "", "some input");
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message + "\n" + usage);
+    }
+}
