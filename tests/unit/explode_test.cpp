@@ -36,7 +36,7 @@ struct Sink {
 std::uint16_t feed(std::uint8_t* buffer, std::uint16_t& count) {
     const std::size_t most = source.reads++ == 0 ? source.first_read : source.later_reads;
     const std::size_t n = std::min({most, std::size_t{count}, source.stream->size() - source.at});
-    std::memcpy(buffer, source.stream->data() + source.at, n);
+    if (n != 0) std::memcpy(buffer, source.stream->data() + source.at, n);  // an empty stream has no data()
     source.at += n;
     return static_cast<std::uint16_t>(n);
 }
