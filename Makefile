@@ -43,3 +43,41 @@ fuzz-decode: setup
 	find tests/data/vectors -name '*.pk' -size -20k -exec cp {} build-fuzz/explode-seeds/ \;
 	build-fuzz/explode_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -print_final_stats=1 \
 	  -artifact_prefix=build-fuzz/explode- build-fuzz/explode-corpus build-fuzz/explode-seeds fuzz/regressions
+
+# Hardening: the extraction path under the fuzzer, the whole suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy and warnings
+# as errors, and the extraction benchmark.
+.PHONY: fuzz-extract test-sanitize tidy bench-extract
+
+# The extraction target runs each input as a whole program run on a scratch
+# drive under /tmp; inputs stay small so that no output grows large.
+fuzz-extract: setup
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVODERI_FUZZ=ON -DVODERI_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target extract_fuzz write_extract_seeds
+	mkdir -p build-fuzz/extract-corpus build-fuzz/extract-seeds
+	build-fuzz/write_extract_seeds build-fuzz/extract-seeds tests/data/vectors
+	build-fuzz/extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	  build-fuzz/extract-corpus build-fuzz/extract-seeds
+
+# Both targets, one after the other, each for FUZZ_SECONDS.
+fuzz: fuzz-decode fuzz-extract
+
+SANITIZE_CXX ?= clang++
+
+test-sanitize: setup
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	  -DVODERI_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The project's own code: warnings as errors, then clang-tidy over src/.
+tidy: setup
+	cmake -S . -B build-tidy -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS=-Werror -DVODERI_TESTS=OFF
+	cmake --build build-tidy -j $(JOBS)
+	find src -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --warnings-as-errors='*'
+
+bench-extract: build
+	bench/extract_bench.sh $(BUILD)

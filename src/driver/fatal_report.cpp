@@ -26,11 +26,12 @@ constexpr int kMessageCount = sizeof kMessages / sizeof kMessages[0];
 
 }  // namespace
 
-void report_fatal(std::int16_t number, ...) {
+void report_fatal(int wide_number, ...) {
+    const auto number = static_cast<std::int16_t>(wide_number);
     std::printf("KWJ%04d:  ", number);
     if (number > 0 && number < kMessageCount) {
         std::va_list arguments;
-        va_start(arguments, number);
+        va_start(arguments, wide_number);
         std::vprintf(kMessages[number], arguments);
         va_end(arguments);
     } else {

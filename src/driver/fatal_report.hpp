@@ -18,8 +18,9 @@ enum FatalMessage : std::int16_t {
     MSG_UNSAFE_MEMBER_PATH = 11,
 };
 
-// The arguments are those of the message's format, in order.
-[[noreturn]] void report_fatal(std::int16_t number, ...);
+// The arguments are those of the message's format, in order. The number is
+// 16-bit; it is passed as int because va_start needs an unpromoted parameter.
+[[noreturn]] void report_fatal(int number, ...);
 
 // Ends the program with `status`, flushing standard output.
 [[noreturn]] void end_program(std::uint16_t status);

@@ -1,0 +1,75 @@
+// Faults of the disk and the file system in the middle of a run: each ends
+// with its message and status, and what earlier members wrote stays intact.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/extractor_run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The second member is the one that meets the fault.
+FixtureArchive two_members() {
+    FixtureArchive archive;
+    archive.members.push_back(member("\\APP/A.TXT", literal_stream("first\n")));
+    archive.members.push_back(member("\\APP/B.TXT", literal_stream("second\n")));
+    archive.label = "DISK1";
+    return archive;
+}
+
+TEST(Faults, MessageStatusAndEarlierFilesIntact) {
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDrives&)> arrange;
+        std::vector<std::string> words;
+        std::string output;
+        int status;
+        std::vector<std::pair<std::string, std::string>> intact;  // file below C:, its bytes
+    } cases[] = {
+        {"read-only output file",
+         [](const ScratchDrives& d) {
+             write_file(d.c("T/B.TXT"), to_bytes("keep"));
+             fs::permissions(d.c("T/B.TXT"), fs::perms::owner_read | fs::perms::group_read);
+         },
+         {"C:\\T"},
+         "Exploding: C:\\T\\A.TXT\nExploding: C:\\T\\B.TXT\nKWJ0003:  DosOpen error rc=5 on C:\\T\\B.TXT.\n",
+         3,
+         {{"T/A.TXT", "first\n"}, {"T/B.TXT", "keep"}}},
+        {"full disk",
+         [](const ScratchDrives& d) {
+             fs::create_directories(d.c("T"));
+             fs::create_symlink("/dev/full", d.c("T/B.TXT"));
+         },
+         {"C:\\T"},
+         "Exploding: C:\\T\\A.TXT\nExploding: C:\\T\\B.TXT\nKWJ0002:  DosWrite error rc=0.\n",
+         2,
+         {{"T/A.TXT", "first\n"}}},
+        {"label the host refuses",
+         [](const ScratchDrives& d) { fs::create_directories(d.c(".volume-label")); },
+         {"C:\\T", "/V"},
+         "Exploding: C:\\T\\A.TXT\nExploding: C:\\T\\B.TXT\nKWJ0009:  Unable to set volume DISK1 rc=5.\n",
+         9,
+         {{"T/A.TXT", "first\n"}, {"T/B.TXT", "second\n"}}},
+        // Directory creation fails silently; the first file's open shows it.
+        {"destination that cannot be created",
+         [](const ScratchDrives& d) { write_file(d.c("FILE"), to_bytes("x")); },
+         {"C:\\FILE\\OUT"},
+         "Exploding: C:\\FILE\\OUT\\A.TXT\nKWJ0003:  DosOpen error rc=3 on C:\\FILE\\OUT\\A.TXT.\n",
+         3,
+         {{"FILE", "x"}}},
+    };
+    for (const auto& c : cases) {
+        ScratchDrives drives;
+        drives.write_archive(two_members());
+        c.arrange(drives);
+        const RunResult result = drives.self_extract(c.words);
+        EXPECT_EQ(after_banner(result), c.output) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        for (const auto& [file, bytes] : c.intact) EXPECT_EQ(read_text(drives.c(file)), bytes) << c.name << ": " << file;
+    }
+}
+
+}  // namespace
