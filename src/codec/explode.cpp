@@ -11,6 +11,7 @@
 #include "codec/explode.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "codec/bit_reader.hpp"
 #include "codec/explode_tables.hpp"
@@ -123,20 +124,23 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             out = window.flush_block(write, out);
         }
         in.refill_word();
+        if constexpr (!kCodedLiterals) {
+            // Plain literals, up to 3 before the next match, without a
+            // branch per token: their flags sit at bits 0, 9 and 18, so the
+            // first set flag (or a stop at bit 27) gives 9 times their
+            // number. All three bytes are stored; only those up to the
+            // match count.
+            const unsigned run_bits =
+                static_cast<unsigned>(std::countr_zero((in.bits & 0x40201u) | (std::uint64_t{1} << 27)));
+            out[0] = static_cast<std::uint8_t>(in.bits >> 1);
+            out[1] = static_cast<std::uint8_t>(in.bits >> 10);
+            out[2] = static_cast<std::uint8_t>(in.bits >> 19);
+            out += (run_bits * 57) >> 9;  // run_bits / 9 for 0, 9, 18, 27
+            in.drop(run_bits);
+            if (run_bits == 27) continue;  // the token after them waits for a refill
+        }
         do {
-            if ((in.bits & 1) == 0) {
-                if constexpr (!kCodedLiterals) {
-                    // Two plain literals in a row: both bytes at once.
-                    if ((in.bits & 0x200) == 0) {
-                        const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
-                                              (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
-                        out[0] = static_cast<std::uint8_t>(pair);
-                        out[1] = static_cast<std::uint8_t>(pair >> 8);
-                        out += 2;
-                        in.drop(18);
-                        continue;
-                    }
-                }
+            if (kCodedLiterals && (in.bits & 1) == 0) {
                 out = put_literal<kCodedLiterals>(in, out);
                 continue;
             }
@@ -175,7 +179,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 }
             }
             out = copy_match(out, distance, length);
-        } while (in.count >= kLongestTokenBits);
+        } while (kCodedLiterals && in.count >= kLongestTokenBits);
     }
 done:
     reader = in;
