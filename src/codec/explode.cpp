@@ -104,6 +104,10 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 // A distance can reach before the output's start only while the output is
 // shorter than the dictionary, so only the variant for the first block
 // checks distances, and it stops when that block is full.
+// Literals in a run of plain literals, by the run's bits (9 per literal).
+inline constexpr std::uint8_t kRunLiterals[28] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+
 template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
                                                    ExplodeWindow& window, ExplodeWrite write) {
@@ -132,10 +136,12 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             // match count.
             const unsigned run_bits =
                 static_cast<unsigned>(std::countr_zero((in.bits & 0x40201u) | (std::uint64_t{1} << 27)));
-            out[0] = static_cast<std::uint8_t>(in.bits >> 1);
-            out[1] = static_cast<std::uint8_t>(in.bits >> 10);
-            out[2] = static_cast<std::uint8_t>(in.bits >> 19);
-            out += (run_bits * 57) >> 9;  // run_bits / 9 for 0, 9, 18, 27
+            // (Rotations: the low byte is the same as after a shift, and
+            // BMI2 rotates into a new register in one instruction.)
+            out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
+            out[1] = static_cast<std::uint8_t>(std::rotr(in.bits, 10));
+            out[2] = static_cast<std::uint8_t>(std::rotr(in.bits, 19));
+            out += kRunLiterals[run_bits];
             in.drop(run_bits);
             if (run_bits == 27) continue;  // the token after them waits for a refill
         }
