@@ -104,15 +104,10 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 // A distance can reach before the output's start only while the output is
 // shorter than the dictionary, so only the variant for the first block
 // checks distances, and it stops when that block is full.
-// Literals in a run of plain literals, by the run's bits (9 per literal).
-inline constexpr std::uint8_t kRunLiterals[28] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
-                                                  0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3};
-
 template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
                                                    ExplodeWindow& window, ExplodeWrite write) {
-    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
-    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
+    constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
@@ -141,7 +136,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
             out[1] = static_cast<std::uint8_t>(std::rotr(in.bits, 10));
             out[2] = static_cast<std::uint8_t>(std::rotr(in.bits, 19));
-            out += kRunLiterals[run_bits];
+            out += tables.run_literals[run_bits];
             in.drop(run_bits);
             if (run_bits == 27) continue;  // the token after them waits for a refill
         }
@@ -150,10 +145,8 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 out = put_literal<kCodedLiterals>(in, out);
                 continue;
             }
-            const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
-            unsigned low_bits = head.low_bits;
-            std::size_t low_mask = head.low_mask;
             unsigned distance_row = head.distance_row;
             if (head.bits != 0) {
                 in.drop(head.bits);
@@ -168,14 +161,13 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                     stop = FastStop::end_of_stream;
                     goto done;
                 }
-                low_bits = kDictionaryBits;
-                low_mask = (1u << kDictionaryBits) - 1;
                 distance_row = kLongDistanceRow;
             }
-            const DistanceBase distance_code = distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
-            in.drop(distance_code.bits);
-            const std::size_t distance = distance_code.base + (in.bits & low_mask);
-            in.drop(low_bits);
+            const DistanceBase& distance_code =
+                tables.distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
+            const std::size_t distance =
+                distance_code.base + ((in.bits >> distance_code.code_bits) & distance_code.low_mask);
+            in.drop(distance_code.total_bits);
             if constexpr (kFirstBlock) {
                 // out is at least kHistorySize into the window, so this
                 // stays inside it even for a bad distance.
