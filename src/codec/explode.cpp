@@ -75,19 +75,6 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
 
 enum class Outcome { end_of_stream, input_ended, distance_too_far };
 
-template <bool kCodedLiterals>
-inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
-    if constexpr (kCodedLiterals) {
-        const unsigned entry = kLiteralLookup[(in.bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-        *out = static_cast<std::uint8_t>(entry);
-        in.drop(entry >> 8);
-    } else {
-        *out = static_cast<std::uint8_t>(in.bits >> 1);
-        in.drop(9);
-    }
-    return out + 1;
-}
-
 struct Decoded {
     Outcome outcome;
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
@@ -95,11 +82,18 @@ struct Decoded {
 
 enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
 
+// The most one round of the fast loop writes from where it starts, copy
+// overrun included, in bytes: 3 literal bytes stored, or 2 literals and a
+// match of at most 518 bytes with 15 bytes of overrun.
+constexpr std::size_t kRoundOutput = 2 + 518 + 15;
+static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
+
 // The fast loop, run while at least 8 delivered bytes are left (a word
-// refill reads 8). Each round starts with out < block_end and takes tokens
-// while a whole token's bits are in hand: from at most 63 bits, stopping
-// below 30, with tokens of 5 bits or more, that is at most 7 tokens, which
-// the window's slack holds.
+// refill reads 8). Each round starts with out < block_end and takes, from
+// the 56 bits or more of one refill, a few literals and then at most one
+// match. The literals go without a branch per token: the flag of a token
+// is mostly unpredictable, and a mispredicted branch costs more than the
+// few instructions that decode a literal which is then not counted.
 //
 // A distance can reach before the output's start only while the output is
 // shorter than the dictionary, so only the variant for the first block
@@ -140,11 +134,21 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             in.drop(run_bits);
             if (run_bits == 27) continue;  // the token after them waits for a refill
         }
-        do {
-            if (kCodedLiterals && (in.bits & 1) == 0) {
-                out = put_literal<kCodedLiterals>(in, out);
-                continue;
+        if constexpr (kCodedLiterals) {
+            // Coded literals, up to 2 before the next match: each slot
+            // decodes and stores one, and after a match flag the slot takes
+            // no bits and counts no byte. Two slots take at most 28 bits.
+            for (int slot = 0; slot < 2; ++slot) {
+                const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
+                out[0] = static_cast<std::uint8_t>(entry);
+                out += entry >> 15;
+                in.drop((entry >> 8) & 0x7F);
             }
+            // A third literal, or a match without its longest bits in hand,
+            // waits for a refill.
+            if ((in.bits & 1) == 0 || in.count < kLongestTokenBits) continue;
+        }
+        {
             const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
             unsigned distance_row = head.distance_row;
@@ -177,7 +181,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 }
             }
             out = copy_match(out, distance, length);
-        } while (kCodedLiterals && in.count >= kLongestTokenBits);
+        }
     }
 done:
     reader = in;

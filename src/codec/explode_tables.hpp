@@ -125,6 +125,17 @@ inline constexpr auto kLiteralLookup = [] {
     return table;
 }();
 
+// Literal slots for the fast loop, by 14 bits: a token's flag and the 13
+// bits after it. After a literal flag: the byte in bits 0-7, the token's
+// length in bits 8-11 and 1 in bit 15 (a byte to count). After a match
+// flag: 0, a slot that takes no bits and counts no byte.
+inline constexpr auto kLiteralSlots = [] {
+    std::array<std::uint16_t, 2u << kLiteralPeekBits> table{};
+    for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
+        table[index << 1] = static_cast<std::uint16_t>(kLiteralLookup[index] | 0x8000u);
+    return table;
+}();
+
 // Match heads for the fast loop, by the 8 bits after a match flag: a
 // length code with its extra bits where both fit in those 8 bits (lengths 2
 // to 23, nearly all matches), and which row of distance bases serves that
