@@ -87,6 +87,9 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 // match of at most 518 bytes with 15 bytes of overrun.
 constexpr std::size_t kRoundOutput = 2 + 518 + 15;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
+// A match after 2 plain literals (18 bits) fits in one refill; after coded
+// literals the round checks.
+static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
 
 // The fast loop, run while at least 8 delivered bytes are left (a word
 // refill reads 8). Each round starts with out < block_end and takes, from
