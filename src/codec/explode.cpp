@@ -11,6 +11,7 @@
 #include "codec/explode.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "codec/bit_reader.hpp"
 #include "codec/explode_tables.hpp"
@@ -74,19 +75,6 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
 
 enum class Outcome { end_of_stream, input_ended, distance_too_far };
 
-template <bool kCodedLiterals>
-inline std::uint8_t* put_literal(BitReader& in, std::uint8_t* out) {
-    if constexpr (kCodedLiterals) {
-        const unsigned entry = kLiteralLookup[(in.bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
-        *out = static_cast<std::uint8_t>(entry);
-        in.drop(entry >> 8);
-    } else {
-        *out = static_cast<std::uint8_t>(in.bits >> 1);
-        in.drop(9);
-    }
-    return out + 1;
-}
-
 struct Decoded {
     Outcome outcome;
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
@@ -94,11 +82,21 @@ struct Decoded {
 
 enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
 
+// The most one round of the fast loop writes from where it starts, copy
+// overrun included, in bytes: 3 literal bytes stored, or 2 literals and a
+// match of at most 518 bytes with 15 bytes of overrun.
+constexpr std::size_t kRoundOutput = 2 + 518 + 15;
+static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
+// A match after 2 plain literals (18 bits) fits in one refill; after coded
+// literals the round checks.
+static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
+
 // The fast loop, run while at least 8 delivered bytes are left (a word
-// refill reads 8). Each round starts with out < block_end and takes tokens
-// while a whole token's bits are in hand: from at most 63 bits, stopping
-// below 30, with tokens of 5 bits or more, that is at most 7 tokens, which
-// the window's slack holds.
+// refill reads 8). Each round starts with out < block_end and takes, from
+// the 56 bits or more of one refill, a few literals and then at most one
+// match. The literals go without a branch per token: the flag of a token
+// is mostly unpredictable, and a mispredicted branch costs more than the
+// few instructions that decode a literal which is then not counted.
 //
 // A distance can reach before the output's start only while the output is
 // shorter than the dictionary, so only the variant for the first block
@@ -106,8 +104,7 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
                                                    ExplodeWindow& window, ExplodeWrite write) {
-    constexpr const MatchHead* match_heads = kMatchHeads[kDictionaryBits - 4].data();
-    constexpr const DistanceBase* distance_bases = kDistanceBases[kDictionaryBits - 4].data();
+    constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
@@ -123,27 +120,40 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             out = window.flush_block(write, out);
         }
         in.refill_word();
-        do {
-            if ((in.bits & 1) == 0) {
-                if constexpr (!kCodedLiterals) {
-                    // Two plain literals in a row: both bytes at once.
-                    if ((in.bits & 0x200) == 0) {
-                        const unsigned pair = (static_cast<unsigned>(in.bits >> 1) & 0xFF) |
-                                              (static_cast<unsigned>(in.bits >> 2) & 0xFF00);
-                        out[0] = static_cast<std::uint8_t>(pair);
-                        out[1] = static_cast<std::uint8_t>(pair >> 8);
-                        out += 2;
-                        in.drop(18);
-                        continue;
-                    }
-                }
-                out = put_literal<kCodedLiterals>(in, out);
-                continue;
+        if constexpr (!kCodedLiterals) {
+            // Plain literals, up to 3 before the next match, without a
+            // branch per token: their flags sit at bits 0, 9 and 18, so the
+            // first set flag (or a stop at bit 27) gives 9 times their
+            // number. All three bytes are stored; only those up to the
+            // match count.
+            const unsigned run_bits =
+                static_cast<unsigned>(std::countr_zero((in.bits & 0x40201u) | (std::uint64_t{1} << 27)));
+            // (Rotations: the low byte is the same as after a shift, and
+            // BMI2 rotates into a new register in one instruction.)
+            out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
+            out[1] = static_cast<std::uint8_t>(std::rotr(in.bits, 10));
+            out[2] = static_cast<std::uint8_t>(std::rotr(in.bits, 19));
+            out += tables.run_literals[run_bits];
+            in.drop(run_bits);
+            if (run_bits == 27) continue;  // the token after them waits for a refill
+        }
+        if constexpr (kCodedLiterals) {
+            // Coded literals, up to 2 before the next match: each slot
+            // decodes and stores one, and after a match flag the slot takes
+            // no bits and counts no byte. Two slots take at most 28 bits.
+            for (int slot = 0; slot < 2; ++slot) {
+                const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
+                out[0] = static_cast<std::uint8_t>(entry);
+                out += entry >> 15;
+                in.drop((entry >> 8) & 0x7F);
             }
-            const MatchHead& head = match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            // A third literal, or a match without its longest bits in hand,
+            // waits for a refill.
+            if ((in.bits & 1) == 0 || in.count < kLongestTokenBits) continue;
+        }
+        {
+            const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
-            unsigned low_bits = head.low_bits;
-            std::size_t low_mask = head.low_mask;
             unsigned distance_row = head.distance_row;
             if (head.bits != 0) {
                 in.drop(head.bits);
@@ -158,14 +168,13 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                     stop = FastStop::end_of_stream;
                     goto done;
                 }
-                low_bits = kDictionaryBits;
-                low_mask = (1u << kDictionaryBits) - 1;
                 distance_row = kLongDistanceRow;
             }
-            const DistanceBase distance_code = distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
-            in.drop(distance_code.bits);
-            const std::size_t distance = distance_code.base + (in.bits & low_mask);
-            in.drop(low_bits);
+            const DistanceBase& distance_code =
+                tables.distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
+            const std::size_t distance =
+                distance_code.base + ((in.bits >> distance_code.code_bits) & distance_code.low_mask);
+            in.drop(distance_code.total_bits);
             if constexpr (kFirstBlock) {
                 // out is at least kHistorySize into the window, so this
                 // stays inside it even for a bad distance.
@@ -175,7 +184,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 }
             }
             out = copy_match(out, distance, length);
-        } while (in.count >= kLongestTokenBits);
+        }
     }
 done:
     reader = in;

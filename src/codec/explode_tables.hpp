@@ -125,61 +125,77 @@ inline constexpr auto kLiteralLookup = [] {
     return table;
 }();
 
-// Match heads for the fast loop, by the 8 bits after a match flag, one
-// table per dictionary size: a length code with its extra bits where both
-// fit in those 8 bits (lengths 2 to 23, nearly all matches), the number of
-// distance low bits that length takes, and which row of kDistanceBases
-// serves it. Entries with `bits` 0 are the longer lengths, left to
+// Literal slots for the fast loop, by 14 bits: a token's flag and the 13
+// bits after it. After a literal flag: the byte in bits 0-7, the token's
+// length in bits 8-11 and 1 in bit 15 (a byte to count). After a match
+// flag: 0, a slot that takes no bits and counts no byte.
+inline constexpr auto kLiteralSlots = [] {
+    std::array<std::uint16_t, 2u << kLiteralPeekBits> table{};
+    for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
+        table[index << 1] = static_cast<std::uint16_t>(kLiteralLookup[index] | 0x8000u);
+    return table;
+}();
+
+// Match heads for the fast loop, by the 8 bits after a match flag: a
+// length code with its extra bits where both fit in those 8 bits (lengths 2
+// to 23, nearly all matches), and which row of distance bases serves that
+// length. Entries with `bits` 0 are the longer lengths, left to
 // kLengthLookup.
 struct MatchHead {
     std::uint16_t length;
     std::uint8_t bits;           // flag, length code and extra bits
-    std::uint8_t low_bits;       // 2 for length 2, else the dictionary bits
-    std::uint16_t low_mask;      // (1 << low_bits) - 1
+    std::uint8_t unused;
     std::uint16_t distance_row;  // kShortDistanceRow or kLongDistanceRow
+    std::uint16_t unused2;
 };
 inline constexpr unsigned kMatchHeadPeekBits = 8;
 inline constexpr std::uint16_t kShortDistanceRow = 0;
 inline constexpr std::uint16_t kLongDistanceRow = 1u << kDistancePeekBits;
 
-constexpr std::array<MatchHead, 1u << kMatchHeadPeekBits> make_match_heads(unsigned dictionary_bits) {
-    std::array<MatchHead, 1u << kMatchHeadPeekBits> table{};
+// Distance bases for the fast loop, by row plus the 8 bits of a distance
+// code. The short row serves length 2 (2 low bits), the long row every
+// other length (the dictionary bits). The base is (high part << low bits)
+// + 1, so the distance is the base plus the low bits after the code.
+struct DistanceBase {
+    std::uint16_t base;
+    std::uint8_t code_bits;   // distance code length
+    std::uint8_t total_bits;  // code and low bits
+    std::uint32_t low_mask;   // (1 << low bits) - 1
+};
+
+// The fast loop's tables for one dictionary size, in one object so that
+// one address reaches them all.
+struct FastTables {
+    std::array<MatchHead, 1u << kMatchHeadPeekBits> match_heads;
+    std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
+    std::array<std::uint8_t, 28> run_literals;  // plain literals in a run, by its bits (9 each)
+};
+
+constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
+    FastTables tables{};
     spread_codes(kLengthCodeBits, kMatchHeadPeekBits, [&](unsigned index, unsigned symbol) {
         const unsigned code_bits = kLengthCodeBits[symbol];
         const unsigned extra_bits = kLengthExtraBits[symbol];
         if (code_bits + extra_bits > kMatchHeadPeekBits) return;
         const unsigned length = kLengthBase[symbol] + ((index >> code_bits) & ((1u << extra_bits) - 1));
-        const unsigned low_bits = length == 2 ? 2 : dictionary_bits;
-        table[index] = {static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(1 + code_bits + extra_bits),
-                        static_cast<std::uint8_t>(low_bits), static_cast<std::uint16_t>((1u << low_bits) - 1),
-                        length == 2 ? kShortDistanceRow : kLongDistanceRow};
+        tables.match_heads[index] = {static_cast<std::uint16_t>(length),
+                                     static_cast<std::uint8_t>(1 + code_bits + extra_bits), 0,
+                                     length == 2 ? kShortDistanceRow : kLongDistanceRow, 0};
     });
-    return table;
-}
-
-// Distance bases for the fast loop, one table per dictionary size, by row
-// plus the 8 bits of a distance code: (high part << low bits) + 1, so that
-// the distance is the base plus the low bits. The short row serves length
-// 2 (2 low bits), the long row every other length (the dictionary bits).
-struct DistanceBase {
-    std::uint16_t base;
-    std::uint8_t bits;  // distance code length
-};
-
-constexpr std::array<DistanceBase, 2u << kDistancePeekBits> make_distance_bases(unsigned dictionary_bits) {
-    std::array<DistanceBase, 2u << kDistancePeekBits> table{};
     spread_codes(kDistanceCodeBits, kDistancePeekBits, [&](unsigned index, unsigned symbol) {
-        table[kShortDistanceRow + index] = {static_cast<std::uint16_t>((symbol << 2) + 1), kDistanceCodeBits[symbol]};
-        table[kLongDistanceRow + index] = {static_cast<std::uint16_t>((symbol << dictionary_bits) + 1),
-                                           kDistanceCodeBits[symbol]};
+        const std::uint8_t code_bits = kDistanceCodeBits[symbol];
+        tables.distance_bases[kShortDistanceRow + index] = {static_cast<std::uint16_t>((symbol << 2) + 1), code_bits,
+                                                            static_cast<std::uint8_t>(code_bits + 2), 3};
+        tables.distance_bases[kLongDistanceRow + index] = {
+            static_cast<std::uint16_t>((symbol << dictionary_bits) + 1), code_bits,
+            static_cast<std::uint8_t>(code_bits + dictionary_bits), (1u << dictionary_bits) - 1};
     });
-    return table;
+    for (unsigned literals = 0; literals <= 3; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
+    return tables;
 }
 
-// Both indexed by dictionary bits - 4.
-inline constexpr std::array<std::array<MatchHead, 1u << kMatchHeadPeekBits>, 3> kMatchHeads = {
-    make_match_heads(4), make_match_heads(5), make_match_heads(6)};
-inline constexpr std::array<std::array<DistanceBase, 2u << kDistancePeekBits>, 3> kDistanceBases = {
-    make_distance_bases(4), make_distance_bases(5), make_distance_bases(6)};
+// Indexed by dictionary bits - 4.
+inline constexpr std::array<FastTables, 3> kFastTables = {make_fast_tables(4), make_fast_tables(5),
+                                                          make_fast_tables(6)};
 
 }  // namespace explode_tables

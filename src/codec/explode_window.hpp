@@ -17,9 +17,9 @@
 // The farthest a distance reaches back (largest dictionary), in bytes.
 inline constexpr std::size_t kHistorySize = 4096;
 // What the decoder may write past the block's end before it flushes, in
-// bytes: one round of the fast loop, at most 7 tokens, each at most the
-// longest match (518 bytes) plus the 15 bytes a word copy writes past it.
-inline constexpr std::size_t kWindowSlack = 7 * (518 + 15);
+// bytes: one round of the fast loop (two literals, then the longest match,
+// 518 bytes, plus the 15 bytes a word copy writes past it), rounded up.
+inline constexpr std::size_t kWindowSlack = 1024;
 
 static_assert(kExplodeBlockSize >= kHistorySize, "a flushed block must leave a full history");
 static_assert(kExplodeBlockSize <= 65535 && kExplodeReadSize <= 65535, "counts are 16-bit");
