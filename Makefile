@@ -57,7 +57,7 @@ fuzz-extract: setup
 	cmake --build build-fuzz -j $(JOBS) --target extract_fuzz write_extract_seeds
 	mkdir -p build-fuzz/extract-corpus build-fuzz/extract-seeds
 	build-fuzz/write_extract_seeds build-fuzz/extract-seeds tests/data/vectors
-	build-fuzz/extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	build-fuzz/extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
 	  build-fuzz/extract-corpus build-fuzz/extract-seeds
 
 # Both targets, one after the other, each for FUZZ_SECONDS.

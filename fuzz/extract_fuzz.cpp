@@ -71,6 +71,13 @@ Scratch make_scratch() {
     // The program's lines would drown the fuzzer's own.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     host_set_exit_hook(throw_on_exit);
+    // The fuzzer ends through exit(); the scratch goes with it.
+    static fs::path made;
+    made = scratch.top;
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(made, ignored);
+    });
     return scratch;
 }
 
