@@ -17,6 +17,12 @@ test: build
 demo: build
 	scripts/demo.sh
 
+# The benchmark report: every stage's figures and one summary table.
+bench: build
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_BENCH=ON -DVODERI_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	bench/report.sh $(BUILD) build-bench
+
 clean:
 	rm -rf $(BUILD) build-*
 
