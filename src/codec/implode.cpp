@@ -68,6 +68,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
     for (unsigned distance = 0; distance <= kLengthTwoMaxDistance; ++distance)
         encoder.pair_node[distance] =
             (static_cast<std::uint64_t>(encoder.pair_distance_cost[distance] + encoder.length_cost[2]) << 32) | (distance << 10) | 2;
+    encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
     ImplodeMatchFinder& finder = encoder.finder;

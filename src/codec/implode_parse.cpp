@@ -46,7 +46,9 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
         unsigned pair_distance = 0;
         const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
-        if (pair_distance != 0) here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
+        // No pair (distance 0) prices far above any path: a literal from the
+        // next position always replaces it.
+        here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
         if (found == 0) {
             ++i;
             continue;
