@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Speeds depend on what else the machine runs: say how busy it was.
+    std::ifstream load_file("/proc/loadavg");
+    std::string load;
+    if (std::getline(load_file, load)) std::printf("load average before the runs: %s\n", load.c_str());
+
     const ImplodeLevel levels[] = {ImplodeLevel::fast, ImplodeLevel::normal, ImplodeLevel::best};
     const char* modes[] = {"binary", "ascii"};
 
