@@ -4,6 +4,7 @@
 // (default: the shared folder beside the repository).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -65,7 +66,10 @@ struct Input {
     std::size_t consumed;
 };
 
-std::size_t size_only(const Bytes& input, const ImplodeOptions& options, double* seconds) {
+// Implodes `input`, counting the stream's bytes; `seconds` gets the wall
+// time and `cpu_seconds` the processor time the run used (on a shared
+// machine the two differ).
+std::size_t size_only(const Bytes& input, const ImplodeOptions& options, double* seconds, double* cpu_seconds = nullptr) {
     Input in{&input, 0};
     std::size_t written = 0;
     struct Context {
@@ -81,8 +85,10 @@ std::size_t size_only(const Bytes& input, const ImplodeOptions& options, double*
     };
     auto write = [](void* c, const std::uint8_t*, std::size_t size) { *static_cast<Context*>(c)->written += size; };
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpu_start = std::clock();
     implode(options, read, write, &context);
     if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu_seconds) *cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     return written;
 }
 
@@ -104,6 +110,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Speeds depend on what else the machine runs: say how busy it was.
+    std::ifstream load_file("/proc/loadavg");
+    std::string load;
+    if (std::getline(load_file, load)) std::printf("load average before the runs: %s\n", load.c_str());
+
     const ImplodeLevel levels[] = {ImplodeLevel::fast, ImplodeLevel::normal, ImplodeLevel::best};
     const char* modes[] = {"binary", "ascii"};
 
@@ -120,25 +131,29 @@ int main(int argc, char** argv) {
             Bytes reference;
             if (read_file(corpus + "mixed-64MiB." + mode + ".4096.pk", reference)) mixed_reference[mode] = reference.size();
         }
-        std::printf("mixed-64MiB.bin, %zu bytes, dictionary 4096 (MB = 10^6 bytes of input; fastest of the runs)\n",
+        std::printf("mixed-64MiB.bin, %zu bytes, dictionary 4096 (MB = 10^6 bytes of input; fastest of the runs;\n"
+                    "MB/s by wall time, and by processor time, which a busy machine disturbs less)\n",
                     mixed.size());
-        std::printf("%-8s %-7s %8s %10s %8s %10s %8s\n", "level", "mode", "MB/s", "size", "ratio", "reference", "vs ref");
+        std::printf("%-8s %-7s %8s %8s %10s %8s %10s %8s\n", "level", "mode", "MB/s", "cpu MB/s", "size", "ratio", "reference",
+                    "vs ref");
         for (int l = 0; l < 3; ++l)
             for (int m = 0; m < 2; ++m) {
                 const ImplodeOptions options{static_cast<std::uint8_t>(m), 4096, levels[l]};
                 const int runs = levels[l] == ImplodeLevel::best ? 1 : 3;
-                double fastest = 1e30;
+                double fastest = 1e30, fastest_cpu = 1e30;
                 std::size_t size = 0;
                 for (int run = 0; run < runs; ++run) {
-                    double seconds = 0;
-                    size = size_only(mixed, options, &seconds);
+                    double seconds = 0, cpu_seconds = 0;
+                    size = size_only(mixed, options, &seconds, &cpu_seconds);
                     fastest = std::min(fastest, seconds);
+                    fastest_cpu = std::min(fastest_cpu, cpu_seconds);
                 }
                 const double speed = static_cast<double>(mixed.size()) / fastest / kMegabyte;
+                const double cpu_speed = static_cast<double>(mixed.size()) / fastest_cpu / kMegabyte;
                 mixed_size[{l, m}] = size;
                 mixed_speed[{l, m}] = speed;
                 const std::size_t reference = mixed_reference.count(modes[m]) ? mixed_reference[modes[m]] : 0;
-                std::printf("%-8s %-7s %8.1f %10zu %7.2f%% %10zu %7.2f%%\n", level_name(levels[l]), modes[m], speed, size,
+                std::printf("%-8s %-7s %8.1f %8.1f %10zu %7.2f%% %10zu %7.2f%%\n", level_name(levels[l]), modes[m], speed, cpu_speed, size,
                             100.0 * static_cast<double>(size) / static_cast<double>(mixed.size()), reference,
                             reference ? 100.0 * static_cast<double>(size) / static_cast<double>(reference) : 0.0);
             }

@@ -12,18 +12,24 @@
 
 namespace {
 
+// How hard each level looks. The optimal parse relaxes every position it
+// visits; a match of `jump_length` or more is taken as found and the
+// positions inside it are not visited, which is where the default level
+// saves most of its time (long matches are cheap per byte whatever the
+// parse around them).
 struct LevelSettings {
-    unsigned chain_depth;
-    unsigned nice_length;
+    unsigned chain_depth;  // chain candidates per position
+    unsigned nice_length;  // a match this long ends the search
+    unsigned jump_length;  // optimal parse: a match this long is taken at once
 };
 
 LevelSettings level_settings(ImplodeLevel level) {
     switch (level) {
-        case ImplodeLevel::fast: return {4, 32};
-        case ImplodeLevel::normal: return {8, 32};
-        case ImplodeLevel::best: return {4096, kMaxMatchLength};
+        case ImplodeLevel::fast: return {4, 32, kMaxMatchLength};
+        case ImplodeLevel::normal: return {48, 256, 7};
+        case ImplodeLevel::best: return {4096, kMaxMatchLength, kMaxMatchLength};
     }
-    return {8, 32};
+    return {48, 256, 7};
 }
 
 unsigned dictionary_bits_for(std::uint16_t dictionary_size) {
@@ -68,6 +74,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
     for (unsigned distance = 0; distance <= kLengthTwoMaxDistance; ++distance)
         encoder.pair_node[distance] =
             (static_cast<std::uint64_t>(encoder.pair_distance_cost[distance] + encoder.length_cost[2]) << 32) | (distance << 10) | 2;
+    encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
     ImplodeMatchFinder& finder = encoder.finder;
@@ -76,7 +83,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
     finder.dictionary_size = 1u << (bits + 6);
     finder.chain_depth = settings.chain_depth;
     finder.nice_length = settings.nice_length;
-    encoder.jump_length = settings.nice_length;
+    encoder.jump_length = settings.jump_length;
     match_finder_reset(finder);
 
     encoder.writer.bits = 0;

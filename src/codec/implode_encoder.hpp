@@ -46,7 +46,7 @@ struct ImplodeEncoder {
     std::uint64_t pair_node[kLengthTwoMaxDistance + 1];  // length 2 and its distance together
     unsigned jump_length = 518;     // a match this long is taken without looking inside it
 
-    std::uint64_t node[kMaxParse + 1];  // cheapest way found to reach each position of the block
+    std::uint64_t node[kMaxParse + 2];  // cheapest way found to reach each position of the block, and a spare
     std::uint32_t path[kMaxParse];      // the chosen tokens, in order
     ImplodeMatch matches[kMaxMatchLength];
 

@@ -59,12 +59,14 @@ unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, u
     // Earlier input that a match may reach: the dictionary, and no farther
     // back than the first byte.
     const std::uint32_t reach = std::min<std::uint32_t>(finder.dictionary_size, position);
+    std::uint16_t& pair_slot = finder.pair_last[finder_pair_key(bytes)];
+    std::uint16_t* const head3 = finder.head3 + 2 * finder_hash3(bytes);
+    std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
 
     pair_distance = 0;
     if (limit >= 2) {
-        const std::uint32_t distance = distance_to(position, finder.pair_last[finder_pair_key(bytes)]);
-        if (distance - 1 < std::min<std::uint32_t>(256, reach) &&
-            ((load_le64(here - distance) ^ bytes) & 0xFFFF) == 0)
+        const std::uint32_t distance = distance_to(position, pair_slot);
+        if (distance - 1 < std::min<std::uint32_t>(256, reach) && ((load_le64(here - distance) ^ bytes) & 0xFFFF) == 0)
             pair_distance = distance;
     }
 
@@ -72,7 +74,6 @@ unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, u
     // kept for its hash that really matches.
     unsigned found = 0;
     unsigned best = 2;
-    const std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
     for (unsigned slot = 0; slot < 2 && limit >= 3; ++slot) {
         const std::uint32_t distance = distance_to(position, head3[slot]);
         if (distance - 1 >= reach) break;
@@ -89,7 +90,7 @@ unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, u
     // 3-byte one. A distance that does not grow means a stale entry: the
     // chain ends there.
     if (limit >= 4 && best < limit && best < finder.nice_length) {
-        std::uint32_t distance = distance_to(position, finder.head4[finder_hash4(bytes)]);
+        std::uint32_t distance = distance_to(position, head4);
         std::uint32_t previous = 0;
         for (unsigned tries = finder.chain_depth; tries > 0 && distance > previous && distance <= reach; --tries) {
             const std::uint8_t* there = here - distance;
@@ -109,6 +110,17 @@ unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, u
             distance = distance_to(position, finder.chain[(position - distance) % ImplodeMatchFinder::kChainSize]);
         }
     }
-    match_finder_insert(finder, position);
+
+    // Record the position (as match_finder_insert does, with the slots at hand).
+    if (position + 8 > finder.data_end) {
+        match_finder_insert_tail(finder, position);
+        return found;
+    }
+    const auto stored = static_cast<std::uint16_t>(position);
+    finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+    head4 = stored;
+    head3[1] = head3[0];
+    head3[0] = stored;
+    pair_slot = stored;
     return found;
 }

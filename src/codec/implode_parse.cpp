@@ -46,7 +46,9 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
         unsigned pair_distance = 0;
         const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
-        if (pair_distance != 0) here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
+        // No pair (distance 0) prices far above any path: a literal from the
+        // next position always replaces it.
+        here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
         if (found == 0) {
             ++i;
             continue;
@@ -81,6 +83,8 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
     emit_path(encoder, start, token, path_end);
 }
 
+// Greedy: the longest match wherever it saves bits, else a length-2 match
+// when it beats two literals, else a literal.
 void parse_greedy(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     ImplodeMatchFinder& finder = encoder.finder;
     const std::uint8_t* const data = encoder.buffer;
@@ -88,26 +92,21 @@ void parse_greedy(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t en
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, end - position);
         unsigned pair_distance = 0;
         const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
+        const ImplodeMatch match = found != 0 ? encoder.matches[found - 1] : ImplodeMatch{0, 0};
         const unsigned literals_two = limit >= 2 ? encoder.literal_cost[data[position]] + encoder.literal_cost[data[position + 1]] : 0;
-        if (found != 0) {
-            const ImplodeMatch longest = encoder.matches[found - 1];
-            unsigned literals = literals_two + encoder.literal_cost[data[position + 2]];
-            const unsigned price = encoder.length_cost[longest.length] + encoder.distance_cost[longest.distance];
-            // Only a length-3 match can cost more than its literals.
-            if (longest.length > 3 || price < literals) {
-                emit_match(encoder, longest.length, longest.distance);
-                for (unsigned k = 1; k < longest.length; ++k) match_finder_insert(finder, position + k);
-                position += longest.length;
-                continue;
-            }
-        }
-        if (pair_distance != 0 && encoder.length_cost[2] + encoder.pair_distance_cost[pair_distance] < literals_two) {
+        // Only a length-3 match can cost more than its literals.
+        if (match.length > 3 || (match.length == 3 && encoder.length_cost[3] + encoder.distance_cost[match.distance] <
+                                                           literals_two + encoder.literal_cost[data[position + 2]])) {
+            emit_match(encoder, match.length, match.distance);
+            for (unsigned k = 1; k < match.length; ++k) match_finder_insert(finder, position + k);
+            position += match.length;
+        } else if (pair_distance != 0 && encoder.length_cost[2] + encoder.pair_distance_cost[pair_distance] < literals_two) {
             emit_match(encoder, 2, pair_distance);
             match_finder_insert(finder, position + 1);
             position += 2;
-            continue;
+        } else {
+            emit_literal(encoder, data[position]);
+            ++position;
         }
-        emit_literal(encoder, data[position]);
-        ++position;
     }
 }

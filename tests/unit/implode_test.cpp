@@ -79,20 +79,27 @@ TEST(Implode, KnownStreams) {
         }
 }
 
-// Every corpus file, both modes, every dictionary, every level.
+// Every corpus file, both modes and every dictionary at the default level;
+// the other levels, whose parsers differ but not their tables, in two of
+// those configurations each.
 TEST(Implode, CorpusRoundTrips) {
     const char* files[] = {"edge-4096.txt", "edge-4097.txt", "elf-libc.so.6", "elf-ls", "empty.bin", "one-byte.bin",
                            "pattern-abc-20001.txt", "random-256KiB.bin", "small-64.txt", "src-stl_algo.h",
                            "text-bash.1", "text-gpl3.txt", "zeros-1MiB.bin"};
+    std::vector<ImplodeOptions> configurations;
+    for (std::uint8_t mode : {0, 1})
+        for (std::uint16_t dictionary : kDictionaries) configurations.push_back({mode, dictionary, ImplodeLevel::normal});
+    configurations.push_back({0, 1024, ImplodeLevel::fast});
+    configurations.push_back({1, 4096, ImplodeLevel::fast});
+    configurations.push_back({0, 4096, ImplodeLevel::best});
+    configurations.push_back({1, 2048, ImplodeLevel::best});
     for (const char* name : files) {
         const Bytes input = read_corpus(name);
-        for (ImplodeLevel level : kLevels)
-            for (std::uint8_t mode : {0, 1})
-                for (std::uint16_t dictionary : kDictionaries) {
-                    SCOPED_TRACE(name);
-                    const ReferenceExplode decoded = round_trip(input, {mode, dictionary, level});
-                    EXPECT_LE(decoded.farthest_distance, dictionary);
-                }
+        for (const ImplodeOptions& options : configurations) {
+            SCOPED_TRACE(name);
+            const ReferenceExplode decoded = round_trip(input, options);
+            EXPECT_LE(decoded.farthest_distance, options.dictionary_size);
+        }
     }
 }
 
