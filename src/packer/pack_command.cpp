@@ -32,7 +32,7 @@ fs::path default_stub(const char* program_path) {
 }
 
 fs::path checked_stub(const PackOptions& options, const char* program_path) {
-    const fs::path stub = options.stub ? fs::path(*options.stub) : default_stub(program_path);
+    fs::path stub = options.stub ? fs::path(*options.stub) : default_stub(program_path);
     std::error_code error;
     const fs::file_status status = fs::status(stub, error);
     if (!fs::exists(status))
