@@ -16,7 +16,8 @@ namespace {
 // visits; a match of `jump_length` or more is taken as found and the
 // positions inside it are not visited, which is where the default level
 // saves most of its time (long matches are cheap per byte whatever the
-// parse around them).
+// parse around them). The fast level has its own parser and tables and uses
+// none of these.
 struct LevelSettings {
     unsigned chain_depth;  // chain candidates per position
     unsigned nice_length;  // a match this long ends the search
@@ -42,7 +43,7 @@ unsigned dictionary_bits_for(std::uint16_t dictionary_size) {
 
 void parse_block(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     if (encoder.level == ImplodeLevel::fast)
-        parse_greedy(encoder, start, end);
+        parse_fast(encoder, start, end);
     else
         parse_optimal(encoder, start, end);
 }
@@ -85,6 +86,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
     finder.nice_length = settings.nice_length;
     encoder.jump_length = settings.jump_length;
     match_finder_reset(finder);
+    std::memset(&encoder.fast, 0, sizeof encoder.fast);
 
     encoder.writer.bits = 0;
     encoder.writer.count = 0;

@@ -13,6 +13,17 @@
 #include "codec/implode_match_finder.hpp"
 #include "codec/implode_tables.hpp"
 
+// Tables of the fast level's parser (positions modulo 65536, as in the
+// match finder, and checked against the data the same way).
+struct ImplodeFastTables {
+    static constexpr unsigned kHeadBits = 13;
+    static constexpr unsigned kWays = 4;
+    // The latest four positions per 3-byte hash, 16 bits each, the newest in
+    // the low bits: recording one is a shift and a store.
+    std::uint64_t head[1u << kHeadBits];
+    std::uint16_t pair_last[1u << 16];  // latest position per byte pair
+};
+
 struct ImplodeEncoder {
     static constexpr std::uint32_t kHistory = 4096;     // bytes kept before the block
     static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step
@@ -33,6 +44,7 @@ struct ImplodeEncoder {
     std::uint8_t pair_distance_cost[kLengthTwoMaxDistance + 1];  // the same for length 2
 
     ImplodeMatchFinder finder;
+    ImplodeFastTables fast;
     ImplodeBitWriter writer;
 
     // The optimal parse works on nodes: a price in bits in the high 32 bits
@@ -58,7 +70,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, Implo
 // Encodes the input bytes buffer[start, end) as tokens. Matches stay inside
 // the block; the finder must already know every earlier position.
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end);
-void parse_greedy(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end);
+void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end);
 
 inline void emit_literal(ImplodeEncoder& encoder, std::uint8_t byte) {
     const ImplodeBits& token = kLiteralTokens[encoder.literal_mode][byte];

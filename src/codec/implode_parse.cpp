@@ -1,9 +1,9 @@
-// The parsers. Every token's price is known exactly in advance (the codes are
-// fixed), so choosing tokens is a shortest-path problem over the positions
-// of a block: the optimal parse solves it forwards, relaxing from each
+// The optimal parse. Every token's price is known exactly in advance (the
+// codes are fixed), so choosing tokens is a shortest-path problem over the
+// positions of a block: the parse solves it forwards, relaxing from each
 // position its literal and every match length the finder offers, then walks
-// back from the block's end. The greedy parse takes the longest match unless
-// its bits cost more than the literals it replaces.
+// back from the block's end. (The fast level's greedy parse is in
+// implode_fast.cpp.)
 #include <algorithm>
 
 #include "codec/implode_encoder.hpp"
@@ -81,32 +81,4 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
     for (std::uint32_t i = size; i > 0; i -= static_cast<std::uint32_t>(node[i]) & kLengthMask)
         *--token = static_cast<std::uint32_t>(node[i]);
     emit_path(encoder, start, token, path_end);
-}
-
-// Greedy: the longest match wherever it saves bits, else a length-2 match
-// when it beats two literals, else a literal.
-void parse_greedy(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    ImplodeMatchFinder& finder = encoder.finder;
-    const std::uint8_t* const data = encoder.buffer;
-    for (std::uint32_t position = start; position < end;) {
-        const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, end - position);
-        unsigned pair_distance = 0;
-        const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
-        const ImplodeMatch match = found != 0 ? encoder.matches[found - 1] : ImplodeMatch{0, 0};
-        const unsigned literals_two = limit >= 2 ? encoder.literal_cost[data[position]] + encoder.literal_cost[data[position + 1]] : 0;
-        // Only a length-3 match can cost more than its literals.
-        if (match.length > 3 || (match.length == 3 && encoder.length_cost[3] + encoder.distance_cost[match.distance] <
-                                                           literals_two + encoder.literal_cost[data[position + 2]])) {
-            emit_match(encoder, match.length, match.distance);
-            for (unsigned k = 1; k < match.length; ++k) match_finder_insert(finder, position + k);
-            position += match.length;
-        } else if (pair_distance != 0 && encoder.length_cost[2] + encoder.pair_distance_cost[pair_distance] < literals_two) {
-            emit_match(encoder, 2, pair_distance);
-            match_finder_insert(finder, position + 1);
-            position += 2;
-        } else {
-            emit_literal(encoder, data[position]);
-            ++position;
-        }
-    }
 }
