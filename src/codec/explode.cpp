@@ -90,6 +90,11 @@ static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round"
 // A match after 2 plain literals (18 bits) fits in one refill; after coded
 // literals the round checks.
 static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
+// Two coded literals take at most 28 bits; a match of length 23 or less
+// (flag, length code and extra bits in 8 more, distance code, 6 low bits)
+// fits in what they leave of a refill.
+static_assert(2 * (1 + kLiteralPeekBits) + 1 + kMatchHeadPeekBits + kDistancePeekBits + 6 <= 56,
+              "a refill holds 2 coded literals and a match shorter than 24");
 
 // The fast loop, run while at least 8 delivered bytes are left (a word
 // refill reads 8). Each round starts with out < block_end and takes, from
@@ -147,9 +152,10 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 out += entry >> 15;
                 in.drop((entry >> 8) & 0x7F);
             }
-            // A third literal, or a match without its longest bits in hand,
-            // waits for a refill.
-            if ((in.bits & 1) == 0 || in.count < kLongestTokenBits) continue;
+            // A third literal waits for a refill. The two slots leave at
+            // least 28 bits, all that a match up to length 23 takes; the
+            // longer lengths check for their own bits below.
+            if ((in.bits & 1) == 0) continue;
         }
         {
             const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
@@ -158,7 +164,12 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             if (head.bits != 0) {
                 in.drop(head.bits);
             } else {
-                // Lengths from 24 on, and the end code.
+                // Lengths from 24 on, and the end code. After coded
+                // literals these may need more bits than are left: they
+                // wait for a refill, nothing taken yet.
+                if constexpr (kCodedLiterals) {
+                    if (in.count < kLongestTokenBits) continue;
+                }
                 const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
                 const unsigned code_bits = 1 + (entry & 7);
                 const unsigned extra_bits = (entry >> 3) & 15;
