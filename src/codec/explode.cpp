@@ -148,9 +148,11 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             // no bits and counts no byte. Two slots take at most 28 bits.
             for (int slot = 0; slot < 2; ++slot) {
                 const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
-                out[0] = static_cast<std::uint8_t>(entry);
+                // entry & 63 is the length; a 64-bit shift takes only those
+                // bits of its count, so the shift goes straight from the load.
+                in.drop(entry & 63);
+                out[0] = static_cast<std::uint8_t>(entry >> 7);
                 out += entry >> 15;
-                in.drop((entry >> 8) & 0x7F);
             }
             // A third literal waits for a refill. The two slots leave at
             // least 28 bits, all that a match up to length 23 takes; the

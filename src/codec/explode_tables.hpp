@@ -126,13 +126,15 @@ inline constexpr auto kLiteralLookup = [] {
 }();
 
 // Literal slots for the fast loop, by 14 bits: a token's flag and the 13
-// bits after it. After a literal flag: the byte in bits 0-7, the token's
-// length in bits 8-11 and 1 in bit 15 (a byte to count). After a match
-// flag: 0, a slot that takes no bits and counts no byte.
+// bits after it. After a literal flag: the token's length in bits 0-4 (at
+// the bottom, so that the bit buffer's shift waits for nothing but the
+// load), the byte in bits 7-14 and 1 in bit 15 (a byte to count). After a
+// match flag: 0, a slot that takes no bits and counts no byte.
 inline constexpr auto kLiteralSlots = [] {
     std::array<std::uint16_t, 2u << kLiteralPeekBits> table{};
     for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
-        table[index << 1] = static_cast<std::uint16_t>(kLiteralLookup[index] | 0x8000u);
+        table[index << 1] =
+            static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 7 | 0x8000u);
     return table;
 }();
 
