@@ -160,7 +160,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             if ((in.bits & 1) == 0) continue;
         }
         {
-            const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            const MatchHead& head = tables.match_heads[in.bits & ((2u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
             unsigned distance_row = head.distance_row;
             if (head.bits != 0) {

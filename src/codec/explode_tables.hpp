@@ -138,7 +138,9 @@ inline constexpr auto kLiteralSlots = [] {
     return table;
 }();
 
-// Match heads for the fast loop, by the 8 bits after a match flag: a
+// Match heads for the fast loop, by 9 bits: the match flag (set: only odd
+// entries are filled; the flag stays in the index so that it needs only a
+// mask, no shift) and the 8 bits after it. Each holds a
 // length code with its extra bits where both fit in those 8 bits (lengths 2
 // to 23, nearly all matches), and which row of distance bases serves that
 // length. Entries with `bits` 0 are the longer lengths, left to
@@ -168,7 +170,7 @@ struct DistanceBase {
 // The fast loop's tables for one dictionary size, in one object so that
 // one address reaches them all.
 struct FastTables {
-    std::array<MatchHead, 1u << kMatchHeadPeekBits> match_heads;
+    std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
     std::array<std::uint8_t, 28> run_literals;  // plain literals in a run, by its bits (9 each)
 };
@@ -180,7 +182,7 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         const unsigned extra_bits = kLengthExtraBits[symbol];
         if (code_bits + extra_bits > kMatchHeadPeekBits) return;
         const unsigned length = kLengthBase[symbol] + ((index >> code_bits) & ((1u << extra_bits) - 1));
-        tables.match_heads[index] = {static_cast<std::uint16_t>(length),
+        tables.match_heads[index << 1 | 1] = {static_cast<std::uint16_t>(length),
                                      static_cast<std::uint8_t>(1 + code_bits + extra_bits), 0,
                                      length == 2 ? kShortDistanceRow : kLongDistanceRow, 0};
     });
