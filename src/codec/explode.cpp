@@ -124,15 +124,20 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             }
             out = window.flush_block(write, out);
         }
-        in.refill_word();
+        [[maybe_unused]] const std::uint64_t held_with_stop = in.bits | (std::uint64_t{1} << 27);  // see run_bits
+        [[maybe_unused]] const std::uint64_t placed = in.refill_word();
         if constexpr (!kCodedLiterals) {
             // Plain literals, up to 3 before the next match, without a
             // branch per token: their flags sit at bits 0, 9 and 18, so the
             // first set flag (or a stop at bit 27) gives 9 times their
             // number. All three bytes are stored; only those up to the
             // match count.
-            const unsigned run_bits =
-                static_cast<unsigned>(std::countr_zero((in.bits & 0x40201u) | (std::uint64_t{1} << 27)));
+            // (Written from the bits held before the refill, with the
+            // stop, and the word it placed: GCC then tests the flags in
+            // the merged bits instead of keeping a masked copy, one
+            // instruction fewer.)
+            const unsigned run_bits = static_cast<unsigned>(
+                std::countr_zero((held_with_stop | placed) & 0x8040201u));
             // (Rotations: the low byte is the same as after a shift, and
             // BMI2 rotates into a new register in one instruction.)
             out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
