@@ -84,8 +84,8 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 
 // The most one round of the fast loop writes from where it starts, copy
 // overrun included, in bytes: 3 literal bytes stored, or 2 literals and a
-// match of at most 518 bytes with 15 bytes of overrun.
-constexpr std::size_t kRoundOutput = 2 + 518 + 15;
+// match of at most 518 bytes with up to 30 bytes of overrun.
+constexpr std::size_t kRoundOutput = 2 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 // A match after 2 plain literals (18 bits) fits in one refill; after coded
 // literals the round checks.
