@@ -28,13 +28,16 @@ struct BitReader {
 
     // Loads 8 bytes at once and keeps as many whole bytes as fit, leaving 56
     // to 63 valid bits. Needs bytes_left() >= 8.
-    void refill_word() {
+    // Returns the loaded word as it went in, shifted into place.
+    std::uint64_t refill_word() {
         std::uint64_t word;
         std::memcpy(&word, next, sizeof word);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        bits |= word << count;
+        const std::uint64_t placed = word << count;
+        bits |= placed;
         next += (63 - count) >> 3;
         count |= 56;
+        return placed;
     }
 
     // The careful refill near the end of the delivered bytes: one byte at a

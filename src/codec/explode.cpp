@@ -84,12 +84,17 @@ enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_f
 
 // The most one round of the fast loop writes from where it starts, copy
 // overrun included, in bytes: 3 literal bytes stored, or 2 literals and a
-// match of at most 518 bytes with 15 bytes of overrun.
-constexpr std::size_t kRoundOutput = 2 + 518 + 15;
+// match of at most 518 bytes with up to 30 bytes of overrun.
+constexpr std::size_t kRoundOutput = 2 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 // A match after 2 plain literals (18 bits) fits in one refill; after coded
 // literals the round checks.
 static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
+// Two coded literals take at most 28 bits; a match of length 23 or less
+// (flag, length code and extra bits in 8 more, distance code, 6 low bits)
+// fits in what they leave of a refill.
+static_assert(2 * (1 + kLiteralPeekBits) + 1 + kMatchHeadPeekBits + kDistancePeekBits + 6 <= 56,
+              "a refill holds 2 coded literals and a match shorter than 24");
 
 // The fast loop, run while at least 8 delivered bytes are left (a word
 // refill reads 8). Each round starts with out < block_end and takes, from
@@ -119,15 +124,20 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             }
             out = window.flush_block(write, out);
         }
-        in.refill_word();
+        [[maybe_unused]] const std::uint64_t held_with_stop = in.bits | (std::uint64_t{1} << 27);  // see run_bits
+        [[maybe_unused]] const std::uint64_t placed = in.refill_word();
         if constexpr (!kCodedLiterals) {
             // Plain literals, up to 3 before the next match, without a
             // branch per token: their flags sit at bits 0, 9 and 18, so the
             // first set flag (or a stop at bit 27) gives 9 times their
             // number. All three bytes are stored; only those up to the
             // match count.
-            const unsigned run_bits =
-                static_cast<unsigned>(std::countr_zero((in.bits & 0x40201u) | (std::uint64_t{1} << 27)));
+            // (Written from the bits held before the refill, with the
+            // stop, and the word it placed: GCC then tests the flags in
+            // the merged bits instead of keeping a masked copy, one
+            // instruction fewer.)
+            const unsigned run_bits = static_cast<unsigned>(
+                std::countr_zero((held_with_stop | placed) & 0x8040201u));
             // (Rotations: the low byte is the same as after a shift, and
             // BMI2 rotates into a new register in one instruction.)
             out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
@@ -143,22 +153,30 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             // no bits and counts no byte. Two slots take at most 28 bits.
             for (int slot = 0; slot < 2; ++slot) {
                 const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
-                out[0] = static_cast<std::uint8_t>(entry);
+                // entry & 63 is the length; a 64-bit shift takes only those
+                // bits of its count, so the shift goes straight from the load.
+                in.drop(entry & 63);
+                out[0] = static_cast<std::uint8_t>(entry >> 7);
                 out += entry >> 15;
-                in.drop((entry >> 8) & 0x7F);
             }
-            // A third literal, or a match without its longest bits in hand,
-            // waits for a refill.
-            if ((in.bits & 1) == 0 || in.count < kLongestTokenBits) continue;
+            // A third literal waits for a refill. The two slots leave at
+            // least 28 bits, all that a match up to length 23 takes; the
+            // longer lengths check for their own bits below.
+            if ((in.bits & 1) == 0) continue;
         }
         {
-            const MatchHead& head = tables.match_heads[(in.bits >> 1) & ((1u << kMatchHeadPeekBits) - 1)];
+            const MatchHead& head = tables.match_heads[in.bits & ((2u << kMatchHeadPeekBits) - 1)];
             unsigned length = head.length;
             unsigned distance_row = head.distance_row;
             if (head.bits != 0) {
                 in.drop(head.bits);
             } else {
-                // Lengths from 24 on, and the end code.
+                // Lengths from 24 on, and the end code. After coded
+                // literals these may need more bits than are left: they
+                // wait for a refill, nothing taken yet.
+                if constexpr (kCodedLiterals) {
+                    if (in.count < kLongestTokenBits) continue;
+                }
                 const std::uint32_t entry = kLengthLookup[(in.bits >> 1) & ((1u << kLengthPeekBits) - 1)];
                 const unsigned code_bits = 1 + (entry & 7);
                 const unsigned extra_bits = (entry >> 3) & 15;

@@ -126,17 +126,21 @@ inline constexpr auto kLiteralLookup = [] {
 }();
 
 // Literal slots for the fast loop, by 14 bits: a token's flag and the 13
-// bits after it. After a literal flag: the byte in bits 0-7, the token's
-// length in bits 8-11 and 1 in bit 15 (a byte to count). After a match
-// flag: 0, a slot that takes no bits and counts no byte.
+// bits after it. After a literal flag: the token's length in bits 0-4 (at
+// the bottom, so that the bit buffer's shift waits for nothing but the
+// load), the byte in bits 7-14 and 1 in bit 15 (a byte to count). After a
+// match flag: 0, a slot that takes no bits and counts no byte.
 inline constexpr auto kLiteralSlots = [] {
     std::array<std::uint16_t, 2u << kLiteralPeekBits> table{};
     for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
-        table[index << 1] = static_cast<std::uint16_t>(kLiteralLookup[index] | 0x8000u);
+        table[index << 1] =
+            static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 7 | 0x8000u);
     return table;
 }();
 
-// Match heads for the fast loop, by the 8 bits after a match flag: a
+// Match heads for the fast loop, by 9 bits: the match flag (set: only odd
+// entries are filled; the flag stays in the index so that it needs only a
+// mask, no shift) and the 8 bits after it. Each holds a
 // length code with its extra bits where both fit in those 8 bits (lengths 2
 // to 23, nearly all matches), and which row of distance bases serves that
 // length. Entries with `bits` 0 are the longer lengths, left to
@@ -166,7 +170,7 @@ struct DistanceBase {
 // The fast loop's tables for one dictionary size, in one object so that
 // one address reaches them all.
 struct FastTables {
-    std::array<MatchHead, 1u << kMatchHeadPeekBits> match_heads;
+    std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
     std::array<std::uint8_t, 28> run_literals;  // plain literals in a run, by its bits (9 each)
 };
@@ -178,7 +182,7 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         const unsigned extra_bits = kLengthExtraBits[symbol];
         if (code_bits + extra_bits > kMatchHeadPeekBits) return;
         const unsigned length = kLengthBase[symbol] + ((index >> code_bits) & ((1u << extra_bits) - 1));
-        tables.match_heads[index] = {static_cast<std::uint16_t>(length),
+        tables.match_heads[index << 1 | 1] = {static_cast<std::uint16_t>(length),
                                      static_cast<std::uint8_t>(1 + code_bits + extra_bits), 0,
                                      length == 2 ? kShortDistanceRow : kLongDistanceRow, 0};
     });

@@ -18,7 +18,7 @@
 inline constexpr std::size_t kHistorySize = 4096;
 // What the decoder may write past the block's end before it flushes, in
 // bytes: one round of the fast loop (two literals, then the longest match,
-// 518 bytes, plus the 15 bytes a word copy writes past it), rounded up.
+// 518 bytes, plus the up to 30 bytes a copy writes past it), rounded up.
 inline constexpr std::size_t kWindowSlack = 1024;
 
 static_assert(kExplodeBlockSize >= kHistorySize, "a flushed block must leave a full history");
@@ -49,19 +49,21 @@ inline constexpr std::uint8_t kShortDistanceStride[8] = {0, 8, 8, 9, 8, 10, 12, 
 
 // Appends `length` bytes found `distance` bytes back, with the result of a
 // byte-by-byte copy: where the source overlaps the bytes being written, they
-// repeat. May write up to 15 bytes past the match (the window's slack).
+// repeat. May write up to 30 bytes past the match (the window's slack).
 // Returns the end of the match.
 inline std::uint8_t* copy_match(std::uint8_t* out, std::size_t distance, std::size_t length) {
     std::uint8_t* const end = out + length;
     if (distance >= 16) {
-        // Most matches are 16 bytes or shorter: one copy.
+        // Nearly all matches are 32 bytes or shorter: two copies, with no
+        // branch on the length to mispredict.
         const std::uint8_t* from = out - distance;
         std::memcpy(out, from, 16);
-        while (length > 16) {
+        std::memcpy(out + 16, from + 16, 16);
+        while (length > 32) {
             out += 16;
             from += 16;
             length -= 16;
-            std::memcpy(out, from, 16);
+            std::memcpy(out + 16, from + 16, 16);
         }
     } else if (distance >= 8) {
         const std::uint8_t* from = out - distance;
