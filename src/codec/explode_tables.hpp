@@ -1,89 +1,34 @@
-// The three fixed prefix codes of the implode format and the lookup tables
-// the decoder reads them with.
+// The lookup tables the decoder reads the three fixed prefix codes with.
 //
-// The codes are never sent: each is fixed by a list of code lengths. The
-// codes follow from the lengths canonically (symbols sorted by length, then
-// by number, a counter shifted left whenever the length grows), except that
-// every code is then inverted, so they count down from all ones. A code is
-// sent leftmost bit first, while the bit reader hands out bits with the first
-// one in bit 0; the tables are therefore indexed by the bit-reversed code,
-// and every index whose low bits match a code maps to that code's symbol.
+// A code is sent leftmost bit first, while the bit reader hands out bits with
+// the first one in bit 0; the tables are therefore indexed by the
+// bit-reversed code, and every index whose low bits match a code maps to
+// that code's symbol.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/code_tables.hpp"
+
 namespace explode_tables {
 
-// Length code, by symbol: code length, extra bits after it, smallest length.
-inline constexpr std::uint8_t kLengthCodeBits[16] = {3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7};
-inline constexpr std::uint8_t kLengthExtraBits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-inline constexpr std::uint16_t kLengthBase[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-
-// Distance code: code length of each high part 0..63 of distance - 1.
-inline constexpr std::uint8_t kDistanceCodeBits[64] = {
-    2, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-};
-
-// Literal code (coded-literal mode only): code length of each byte value.
-inline constexpr std::uint8_t kLiteralCodeBits[256] = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,
-    4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,
-    7, 6, 7, 7, 7, 7, 8, 7, 7, 8, 8, 12, 11, 7, 9, 11,
-    12, 6, 7, 6, 6, 5, 7, 8, 8, 6, 11, 9, 6, 7, 6, 6,
-    7, 11, 6, 6, 6, 7, 9, 8, 9, 9, 11, 8, 11, 9, 12, 8,
-    12, 5, 6, 6, 6, 5, 6, 6, 6, 5, 11, 7, 5, 6, 5, 5,
-    6, 10, 5, 5, 5, 5, 8, 7, 8, 8, 10, 11, 11, 12, 12, 12,
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
-    13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
-    12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
-    13, 12, 13, 13, 13, 12, 13, 13, 13, 12, 13, 13, 13, 13, 12, 13,
-    13, 13, 12, 12, 12, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,
-};
+// The code lengths, shared with the encoder.
+inline constexpr const auto& kLengthCodeBits = kLengthCodeLengths;
+inline constexpr const auto& kDistanceCodeBits = kDistanceCodeLengths;
+inline constexpr const auto& kLiteralCodeBits = kLiteralCodeLengths;
 
 inline constexpr unsigned kLengthPeekBits = 7;     // longest length code
 inline constexpr unsigned kDistancePeekBits = 8;   // longest distance code
 inline constexpr unsigned kLiteralPeekBits = 13;   // longest literal code
-inline constexpr unsigned kEndOfStreamLength = 519;
-
-// Each symbol's code, leftmost stream bit as the most significant bit.
-template <std::size_t N>
-constexpr std::array<std::uint16_t, N> assign_codes(const std::uint8_t (&lengths)[N]) {
-    std::array<std::uint16_t, N> codes{};
-    std::uint32_t counter = 0;
-    unsigned previous_length = 0;
-    bool first = true;
-    for (unsigned length = 1; length <= 16; ++length) {
-        for (std::size_t symbol = 0; symbol < N; ++symbol) {
-            if (lengths[symbol] != length) continue;
-            if (!first) counter = (counter + 1) << (length - previous_length);
-            first = false;
-            previous_length = length;
-            codes[symbol] = static_cast<std::uint16_t>((1u << length) - 1 - counter);
-        }
-    }
-    return codes;
-}
-
-constexpr unsigned reverse_bits(unsigned value, unsigned width) {
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < width; ++i) reversed |= ((value >> i) & 1u) << (width - 1 - i);
-    return reversed;
-}
+inline constexpr unsigned kEndOfStreamLength = kEndLength;
 
 // Calls fill(index, symbol) for every table index (of `peek_bits` bits)
 // whose low bits hold the reversed code of `symbol`.
 template <std::size_t N, typename Fill>
-constexpr void spread_codes(const std::uint8_t (&lengths)[N], unsigned peek_bits, Fill fill) {
-    const auto codes = assign_codes(lengths);
+constexpr void spread_codes(const std::array<std::uint8_t, N>& lengths, unsigned peek_bits, Fill fill) {
+    const auto codes = canonical_codes(lengths);
     for (std::size_t symbol = 0; symbol < N; ++symbol) {
         const unsigned length = lengths[symbol];
         for (unsigned index = reverse_bits(codes[symbol], length); index < (1u << peek_bits);
