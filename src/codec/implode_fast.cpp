@@ -38,45 +38,53 @@ struct Token {
     std::uint32_t distance;
 };
 
-// The token the greedy parse takes at `position` (at most `limit` bytes),
-// recording the position: the longest of the four candidates (the nearer
-// on a tie) if it saves bits, else the nearest pair if that does, else a
-// literal.
-inline Token choose(const ImplodeEncoder& encoder, Tables& tables, std::uint32_t position, unsigned limit) {
-    const std::uint8_t* const here = encoder.buffer + position;
-    const std::uint64_t bytes = load_le64(here);
-    std::uint64_t& bucket = tables.head[head_hash(bytes)];
-    std::uint16_t& pair_slot = tables.pair_last[bytes & 0xFFFF];
-    const std::uint64_t candidates = bucket;
-    const std::uint32_t pair_distance = distance_to(position, pair_slot);
-    bucket = (candidates << 16) | static_cast<std::uint16_t>(position);
-    pair_slot = static_cast<std::uint16_t>(position);
-
-    // The first eight bytes of every candidate; an empty or stale slot
-    // compares the position with itself and counts as no match.
-    const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
+// What the four candidates of a position share with it in their first
+// eight bytes: the longest (the nearer on a tie), and each one's length.
+struct Survey {
     unsigned lengths[Tables::kWays];
     std::uint32_t distances[Tables::kWays];
-    unsigned best = 0;
-    std::uint32_t best_distance = 1;
+    unsigned best;
+    std::uint32_t best_distance;
+};
+
+// `bytes` are the position's first eight, `candidates` its bucket's.
+inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std::uint64_t bytes,
+                     std::uint64_t candidates) {
+    const std::uint8_t* const here = encoder.buffer + position;
+    // An empty or stale slot compares the position with itself and counts
+    // as no match.
+    const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
+    Survey found{{}, {}, 0, 1};
     for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
         const std::uint32_t distance = distance_to(position, static_cast<std::uint16_t>(candidates >> (16 * slot)));
         // Masks rather than conditions, which compilers tend to turn into branches.
         const std::uint32_t valid = 0u - static_cast<std::uint32_t>(distance - 1 < reach);
         const std::uint32_t checked = distance & valid;
         const unsigned length = (static_cast<unsigned>(std::countr_zero(load_le64(here - checked) ^ bytes)) >> 3) & valid;
-        lengths[slot] = length;
-        distances[slot] = checked;
-        const std::uint32_t longer = 0u - static_cast<std::uint32_t>(length > best);
-        best ^= (best ^ length) & longer;
-        best_distance ^= (best_distance ^ checked) & longer;
+        found.lengths[slot] = length;
+        found.distances[slot] = checked;
+        const std::uint32_t longer = 0u - static_cast<std::uint32_t>(length > found.best);
+        found.best ^= (found.best ^ length) & longer;
+        found.best_distance ^= (found.best_distance ^ checked) & longer;
     }
+    return found;
+}
+
+// The token the greedy parse takes at `position` (at most `limit` bytes)
+// after its survey: the longest candidate if it saves bits, else the
+// nearest pair (`pair_distance` back) if that does, else a literal.
+inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsigned limit, std::uint64_t bytes,
+                    const Survey& found, std::uint32_t pair_distance) {
+    const std::uint8_t* const here = encoder.buffer + position;
+    const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
+    unsigned best = found.best;
+    std::uint32_t best_distance = found.best_distance;
     // Eight bytes or more: the candidates that got that far race on.
     if (best == 8 && limit > 8) {
         for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
-            if (lengths[slot] != 8) continue;
-            const unsigned length = 8 + common_length(here - distances[slot] + 8, here + 8, limit - 8);
-            if (length > best) best = length, best_distance = distances[slot];
+            if (found.lengths[slot] != 8) continue;
+            const unsigned length = 8 + common_length(here - found.distances[slot] + 8, here + 8, limit - 8);
+            if (length > best) best = length, best_distance = found.distances[slot];
         }
     }
     best = std::min(best, limit);
@@ -117,13 +125,50 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     const std::uint32_t data_end = encoder.finder.data_end;
     if (end == data_end) std::memset(encoder.buffer + data_end, 0, 8);
 
+    // Positions go in pairs: both lookups start together, so their loads
+    // overlap, and when the first is a literal (the common case) the second
+    // token is ready without waiting for the first. The second lookup must
+    // see the first position recorded, as in a one-at-a-time parse; where
+    // both share a bucket or a pair, that is patched in from the first.
     std::uint32_t position = start;
-    while (position < end) {
-        const Token token = choose(encoder, tables, position, std::min(kMaxMatchLength, end - position));
+    while (end - position >= 2) {
+        const std::uint64_t bytes = load_le64(data + position);
+        const std::uint64_t next_bytes = load_le64(data + position + 1);
+        const std::uint32_t hash = head_hash(bytes), next_hash = head_hash(next_bytes);
+        const std::uint64_t candidates = tables.head[hash];
+        const std::uint64_t with_first = (candidates << 16) | static_cast<std::uint16_t>(position);
+        const std::uint64_t next_candidates = hash == next_hash ? with_first : tables.head[next_hash];
+        const std::uint32_t pair = bytes & 0xFFFF, next_pair = next_bytes & 0xFFFF;
+        const std::uint32_t pair_distance = distance_to(position, tables.pair_last[pair]);
+        const std::uint32_t next_pair_distance =
+            pair == next_pair ? 1 : distance_to(position + 1, tables.pair_last[next_pair]);
+        tables.head[hash] = with_first;
+        tables.head[next_hash] = (next_candidates << 16) | static_cast<std::uint16_t>(position + 1);
+        tables.pair_last[pair] = static_cast<std::uint16_t>(position);
+        tables.pair_last[next_pair] = static_cast<std::uint16_t>(position + 1);
+
+        const Survey found = survey(encoder, position, bytes, candidates);
+        const Survey next_found = survey(encoder, position + 1, next_bytes, next_candidates);
+        const Token token =
+            decide(encoder, position, std::min(kMaxMatchLength, end - position), bytes, found, pair_distance);
         const ImplodeBits bits = token_bits(encoder, token, data[position]);
         bit_writer_put(encoder.writer, bits.value, bits.count);
-        const std::uint32_t after = position + token.length;
-        for (std::uint32_t inside = position + 1; inside < after; ++inside) record(tables, data, inside);
+        std::uint32_t after = position + token.length;
+        if (token.length == 1) {
+            const Token next = decide(encoder, position + 1, std::min(kMaxMatchLength, end - position - 1),
+                                      next_bytes, next_found, next_pair_distance);
+            const ImplodeBits next_bits = token_bits(encoder, next, data[position + 1]);
+            bit_writer_put(encoder.writer, next_bits.value, next_bits.count);
+            after = position + 1 + next.length;
+        }
+        for (std::uint32_t inside = position + 2; inside < after; ++inside) record(tables, data, inside);
         position = after;
+    }
+    if (position < end) {
+        // The last byte: a literal, since no match fits.
+        const std::uint64_t bytes = load_le64(data + position);
+        tables.head[head_hash(bytes)] = (tables.head[head_hash(bytes)] << 16) | static_cast<std::uint16_t>(position);
+        tables.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
+        emit_literal(encoder, data[position]);
     }
 }
