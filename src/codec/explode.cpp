@@ -83,7 +83,7 @@ struct Decoded {
 enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
 
 // The most one round of the fast loop writes from where it starts, copy
-// overrun included, in bytes: 3 literal bytes stored, or 2 literals and a
+// overrun included, in bytes: 3 literals, or 2 literals and a
 // match of at most 518 bytes with up to 30 bytes of overrun.
 constexpr std::size_t kRoundOutput = 2 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
@@ -159,10 +159,19 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
                 out[0] = static_cast<std::uint8_t>(entry >> 7);
                 out += entry >> 15;
             }
-            // A third literal waits for a refill. The two slots leave at
-            // least 28 bits, all that a match up to length 23 takes; the
-            // longer lengths check for their own bits below.
-            if ((in.bits & 1) == 0) continue;
+            if ((in.bits & 1) == 0) {
+                // A third literal: one more slot fits in what the two left
+                // (at least 28 bits), and saves a round for it; the token
+                // after it waits for a refill.
+                const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
+                in.drop(entry & 63);
+                out[0] = static_cast<std::uint8_t>(entry >> 7);
+                ++out;
+                continue;
+            }
+            // The two slots leave at least 28 bits, all that a match up to
+            // length 23 takes; the longer lengths check for their own bits
+            // below.
         }
         {
             const MatchHead& head = tables.match_heads[in.bits & ((2u << kMatchHeadPeekBits) - 1)];
