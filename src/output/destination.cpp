@@ -15,12 +15,13 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 std::uint16_t drive_of_letter(char letter) { return static_cast<std::uint16_t>(upper(letter) - 64); }
 
-// The drive's current directory as DosQCurDir gives it; empty when it fails.
-std::string drive_directory(std::uint16_t drive) {
+// The drive's current directory as DosQCurDir gives it.
+bool query_directory(std::uint16_t drive, std::string& directory) {
     std::vector<char> buffer(kDirectoryRoom);
     std::uint16_t length = kDirectoryRoom;
-    if (DosQCurDir(drive, buffer.data(), &length) != 0) return {};
-    return buffer.data();
+    if (DosQCurDir(drive, buffer.data(), &length) != 0) return false;
+    directory = buffer.data();
+    return true;
 }
 
 bool changes_directory(const std::string& path) { return DosChDir(path.c_str(), 0) == 0; }
@@ -42,17 +43,19 @@ void make_absolute(std::string& path) {
         path = prefix + rest;
         return;
     }
-    std::string text = prefix + '\\' + drive_directory(drive_of_letter(prefix[0]));
+    // When the query fails the rest is taken from the drive's root.
+    std::string directory;
+    query_directory(drive_of_letter(prefix[0]), directory);
+    std::string text = prefix + '\\' + directory;
     if (text.back() != '\\') text += '\\';
     path = text + rest;
 }
 
 bool current_directory_text(std::uint16_t drive, std::string& text) {
     if (drive == 0) DosQCurDisk(&drive, nullptr);
-    std::vector<char> buffer(kDirectoryRoom);
-    std::uint16_t length = kDirectoryRoom;
-    if (DosQCurDir(drive, buffer.data(), &length) != 0) return false;
-    text = std::string{static_cast<char>(drive + 64), ':', '\\'} + buffer.data();
+    std::string directory;
+    if (!query_directory(drive, directory)) return false;
+    text = std::string{static_cast<char>(drive + 64), ':', '\\'} + directory;
     return true;
 }
 
