@@ -23,7 +23,11 @@ void put_u32(std::uint8_t* at, std::uint32_t value) {
 }
 
 std::array<std::uint8_t, kArchiveHeaderSize> archive_header_bytes() {
-    return {'-', 'N', 'U', 'P', 'T', '\0', kVersionMajor, kVersionMinor};
+    std::array<std::uint8_t, kArchiveHeaderSize> bytes{};
+    std::copy_n(kArchiveMagic, sizeof kArchiveMagic, bytes.begin());
+    bytes[6] = kVersionMajor;
+    bytes[7] = kVersionMinor;
+    return bytes;
 }
 
 std::array<std::uint8_t, kMemberHeaderSize> member_header_bytes(const MemberFields& fields) {

@@ -9,10 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr std::size_t kArchiveHeaderSize = 8;   // bytes: magic (6), version (2)
-constexpr std::size_t kMemberHeaderSize = 16;   // bytes, ahead of each stored name
-constexpr std::size_t kTrailerSize = 44;        // bytes, the last of the file
-constexpr std::size_t kLabelFieldSize = 26;     // bytes of label text and NULs in the trailer
+#include "archive/container.hpp"  // record sizes and the magic, shared with the extractor
+
 constexpr std::size_t kMaxLabelLength = 24;     // characters the extractor can write as a label
 
 struct MemberFields {
