@@ -80,6 +80,15 @@ struct Decoded {
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
 };
 
+// The whole-match entry for the match whose flag is bit 0 of `bits`: the
+// index keeps the flag's place, and with 8-byte entries that is a byte
+// offset of 4 times it, with no shift on the way to the load.
+inline const WholeMatch& whole_match(const FastTables& tables, std::uint64_t bits) {
+    constexpr unsigned kFlagAndIndex = ((1u << kWholeMatchPeekBits) - 1) << 1;
+    return *reinterpret_cast<const WholeMatch*>(reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) +
+                                                (static_cast<unsigned>(bits) & kFlagAndIndex) * 4);
+}
+
 enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
 
 // The most one round of the fast loop writes from where it starts, copy
@@ -173,9 +182,18 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             // length 23 takes; the longer lengths check for their own bits
             // below.
         }
-        {
+        std::size_t distance;
+        unsigned length;
+        if (const WholeMatch& match = whole_match(tables, in.bits); !kCodedLiterals && match.bits != 0) {
+            // (Coded literals keep to the two lookups below: their 32 KiB of
+            // slots and this table together crowd the data cache.)
+            const std::uint64_t after_flag = in.bits;
+            in.drop(match.bits);
+            distance = match.distance_base + ((after_flag >> match.low_shift) & ((std::uint64_t{1} << match.low_bits) - 1));
+            length = match.length;
+        } else {
             const MatchHead& head = tables.match_heads[in.bits & ((2u << kMatchHeadPeekBits) - 1)];
-            unsigned length = head.length;
+            length = head.length;
             unsigned distance_row = head.distance_row;
             if (head.bits != 0) {
                 in.drop(head.bits);
@@ -199,19 +217,18 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
             }
             const DistanceBase& distance_code =
                 tables.distance_bases[distance_row + (in.bits & ((1u << kDistancePeekBits) - 1))];
-            const std::size_t distance =
-                distance_code.base + ((in.bits >> distance_code.code_bits) & distance_code.low_mask);
+            distance = distance_code.base + ((in.bits >> distance_code.code_bits) & distance_code.low_mask);
             in.drop(distance_code.total_bits);
-            if constexpr (kFirstBlock) {
-                // out is at least kHistorySize into the window, so this
-                // stays inside it even for a bad distance.
-                if (out - distance < output_start) {
-                    stop = FastStop::distance_too_far;
-                    goto done;
-                }
-            }
-            out = copy_match(out, distance, length);
         }
+        if constexpr (kFirstBlock) {
+            // out is at least kHistorySize into the window, so this stays
+            // inside it even for a bad distance.
+            if (out - distance < output_start) {
+                stop = FastStop::distance_too_far;
+                goto done;
+            }
+        }
+        out = copy_match(out, distance, length);
     }
 done:
     reader = in;

@@ -112,9 +112,26 @@ struct DistanceBase {
     std::uint32_t low_mask;   // (1 << low bits) - 1
 };
 
+// Whole matches for the fast loop with plain literals, by the 12 bits after
+// a match flag: where the length code, its extra bits and the distance code
+// all fit in those bits (about nine matches in ten), one lookup gives
+// everything the next token's position depends on, so the position waits
+// for one load per match instead of two. `bits` is 0 where the match needs more bits; the head and
+// distance tables serve it.
+inline constexpr unsigned kWholeMatchPeekBits = 12;
+struct WholeMatch {
+    std::uint8_t bits;            // the token's bits, flag and distance low bits included
+    std::uint8_t low_shift;       // where the distance low bits start
+    std::uint8_t low_bits;        // how many there are
+    std::uint8_t length;
+    std::uint16_t distance_base;  // (high part << low bits) + 1
+    std::uint16_t unused;
+};
+
 // The fast loop's tables for one dictionary size, in one object so that
 // one address reaches them all.
 struct FastTables {
+    std::array<WholeMatch, 1u << kWholeMatchPeekBits> whole_matches;
     std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
     std::array<std::uint8_t, 28> run_literals;  // plain literals in a run, by its bits (9 each)
@@ -139,6 +156,22 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
             static_cast<std::uint16_t>((symbol << dictionary_bits) + 1), code_bits,
             static_cast<std::uint8_t>(code_bits + dictionary_bits), (1u << dictionary_bits) - 1};
     });
+    for (unsigned index = 0; index < (1u << kWholeMatchPeekBits); ++index) {
+        const MatchHead& head = tables.match_heads[((index << 1) & ((2u << kMatchHeadPeekBits) - 1)) | 1];
+        if (head.bits == 0) continue;
+        const unsigned head_bits = head.bits - 1u;  // without the flag
+        // Bits past the index read as zeros here; a distance code that
+        // ends inside the index is the same whatever follows it.
+        const DistanceEntry distance = kDistanceLookup[(index >> head_bits) & ((1u << kDistancePeekBits) - 1)];
+        if (head_bits + distance.bits > kWholeMatchPeekBits) continue;
+        const unsigned low_bits = head.length == 2 ? kLengthTwoLowBits : dictionary_bits;
+        const unsigned low_shift = 1 + head_bits + distance.bits;
+        tables.whole_matches[index] = {static_cast<std::uint8_t>(low_shift + low_bits),
+                                       static_cast<std::uint8_t>(low_shift),
+                                       static_cast<std::uint8_t>(low_bits),
+                                       static_cast<std::uint8_t>(head.length),
+                                       static_cast<std::uint16_t>((unsigned{distance.high} << low_bits) + 1), 0};
+    }
     for (unsigned literals = 0; literals <= 3; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
     return tables;
 }
