@@ -10,7 +10,7 @@
 # count. Two figures: everything inside explode, the callbacks included
 # (the read callback's copy from memory is about 0.35 per byte, as
 # callgrind counts each step of a string move), and the decoder alone, the
-# callbacks' inclusive cost subtracted. Runs 1 decode under callgrind, 5
+# callbacks' inclusive cost subtracted. Runs 1 decode under callgrind, 10
 # timed ones (best reported) outside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +35,7 @@ fi
 for mode in binary ascii; do
   stream=$corpus/mixed-64MiB.$mode.4096.pk
   echo "== $mode literals, 4096-byte dictionary: $(basename "$stream")"
-  "$bench" "$stream" $original --runs 5
+  "$bench" "$stream" $original --runs 10
   if command -v valgrind >/dev/null; then
     out=$(mktemp)
     valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='explode(*' \

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "codec/bit_reader.hpp"
 #include "codec/explode_tables.hpp"
@@ -81,12 +82,14 @@ struct Decoded {
 };
 
 // The whole-match entry for the match whose flag is bit 0 of `bits`: the
-// index keeps the flag's place, and with 8-byte entries that is a byte
-// offset of 4 times it, with no shift on the way to the load.
-inline const WholeMatch& whole_match(const FastTables& tables, std::uint64_t bits) {
+// index keeps the flag's place, and with 4-byte entries that is a byte
+// offset of twice it, with no shift on the way to the load.
+inline WholeMatch whole_match(const FastTables& tables, std::uint64_t bits) {
     constexpr unsigned kFlagAndIndex = ((1u << kWholeMatchPeekBits) - 1) << 1;
-    return *reinterpret_cast<const WholeMatch*>(reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) +
-                                                (static_cast<unsigned>(bits) & kFlagAndIndex) * 4);
+    WholeMatch match;
+    std::memcpy(&match, reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) +
+                            (static_cast<unsigned>(bits) & kFlagAndIndex) * 2, sizeof match);
+    return match;
 }
 
 enum class FastStop { input_low, first_block_full, end_of_stream, distance_too_far };
@@ -184,13 +187,14 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
         }
         std::size_t distance;
         unsigned length;
-        if (const WholeMatch& match = whole_match(tables, in.bits); !kCodedLiterals && match.bits != 0) {
+        if (const WholeMatch match = whole_match(tables, in.bits); !kCodedLiterals && match.entry != 0) {
             // (Coded literals keep to the two lookups below: their 32 KiB of
             // slots and this table together crowd the data cache.)
             const std::uint64_t after_flag = in.bits;
-            in.drop(match.bits);
-            distance = match.distance_base + ((after_flag >> match.low_shift) & ((std::uint64_t{1} << match.low_bits) - 1));
-            length = match.length;
+            in.drop(match.bits());
+            distance = match.distance_base() +
+                       ((after_flag >> match.low_shift()) & ((std::uint64_t{1} << match.low_bits()) - 1));
+            length = match.length();
         } else {
             const MatchHead& head = tables.match_heads[in.bits & ((2u << kMatchHeadPeekBits) - 1)];
             length = head.length;

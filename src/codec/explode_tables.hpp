@@ -119,13 +119,20 @@ struct DistanceBase {
 // for one load per match instead of two. `bits` is 0 where the match needs more bits; the head and
 // distance tables serve it.
 inline constexpr unsigned kWholeMatchPeekBits = 12;
+// Packed into 4 bytes, so that the table's 16 KiB stay in the data cache
+// beside the window. From bit 0: the token's bits, flag and distance low
+// bits included (6 bits, so that a 64-bit shift can take the entry as its
+// count); where the low bits start (4 bits, then 2 zero bits, so that the
+// shift to them can take the entry shifted by 6 as its count); the length
+// (5 bits); and, from bit 20, the distance without the low bits, (high part
+// << low bits) + 1.
 struct WholeMatch {
-    std::uint8_t bits;            // the token's bits, flag and distance low bits included
-    std::uint8_t low_shift;       // where the distance low bits start
-    std::uint8_t low_bits;        // how many there are
-    std::uint8_t length;
-    std::uint16_t distance_base;  // (high part << low bits) + 1
-    std::uint16_t unused;
+    std::uint32_t entry;
+    unsigned bits() const { return entry & 63; }
+    unsigned low_shift() const { return (entry >> 6) & 63; }
+    unsigned low_bits() const { return bits() - ((entry >> 6) & 15); }
+    unsigned length() const { return (entry >> 12) & 31; }
+    unsigned distance_base() const { return entry >> 20; }
 };
 
 // The fast loop's tables for one dictionary size, in one object so that
@@ -166,11 +173,8 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         if (head_bits + distance.bits > kWholeMatchPeekBits) continue;
         const unsigned low_bits = head.length == 2 ? kLengthTwoLowBits : dictionary_bits;
         const unsigned low_shift = 1 + head_bits + distance.bits;
-        tables.whole_matches[index] = {static_cast<std::uint8_t>(low_shift + low_bits),
-                                       static_cast<std::uint8_t>(low_shift),
-                                       static_cast<std::uint8_t>(low_bits),
-                                       static_cast<std::uint8_t>(head.length),
-                                       static_cast<std::uint16_t>((unsigned{distance.high} << low_bits) + 1), 0};
+        tables.whole_matches[index].entry = (low_shift + low_bits) | low_shift << 6 | unsigned{head.length} << 12 |
+                                            ((unsigned{distance.high} << low_bits) + 1) << 20;
     }
     for (unsigned literals = 0; literals <= 3; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
     return tables;
