@@ -54,7 +54,11 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
     // An empty or stale slot compares the position with itself and counts
     // as no match.
     const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
-    Survey found{{}, {}, 0, 1};
+    Survey found{};
+    // The best as one key, the length above the slot's nearness (slot 0
+    // holds the newest position), so that one maximum finds it.
+    static_assert(Tables::kWays == 4, "a key keeps the slot in 2 bits");
+    unsigned best_key = 0;
     for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
         const std::uint32_t distance = distance_to(position, static_cast<std::uint16_t>(candidates >> (16 * slot)));
         // Masks rather than conditions, which compilers tend to turn into branches.
@@ -63,10 +67,10 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
         const unsigned length = (static_cast<unsigned>(std::countr_zero(load_le64(here - checked) ^ bytes)) >> 3) & valid;
         found.lengths[slot] = length;
         found.distances[slot] = checked;
-        const std::uint32_t longer = 0u - static_cast<std::uint32_t>(length > found.best);
-        found.best ^= (found.best ^ length) & longer;
-        found.best_distance ^= (found.best_distance ^ checked) & longer;
+        best_key = std::max(best_key, length << 2 | (Tables::kWays - 1 - slot));
     }
+    found.best = best_key >> 2;
+    found.best_distance = found.distances[Tables::kWays - 1 - (best_key & 3)];
     return found;
 }
 
@@ -148,13 +152,13 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
         tables.pair_last[next_pair] = static_cast<std::uint16_t>(position + 1);
 
         const Survey found = survey(encoder, position, bytes, candidates);
-        const Survey next_found = survey(encoder, position + 1, next_bytes, next_candidates);
         const Token token =
             decide(encoder, position, std::min(kMaxMatchLength, end - position), bytes, found, pair_distance);
         const ImplodeBits bits = token_bits(encoder, token, data[position]);
         bit_writer_put(encoder.writer, bits.value, bits.count);
         std::uint32_t after = position + token.length;
         if (token.length == 1) {
+            const Survey next_found = survey(encoder, position + 1, next_bytes, next_candidates);
             const Token next = decide(encoder, position + 1, std::min(kMaxMatchLength, end - position - 1),
                                       next_bytes, next_found, next_pair_distance);
             const ImplodeBits next_bits = token_bits(encoder, next, data[position + 1]);
