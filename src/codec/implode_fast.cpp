@@ -33,6 +33,17 @@ inline void record(Tables& tables, const std::uint8_t* data, std::uint32_t posit
     tables.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
 }
 
+// record() where `wanted`, and otherwise the same loads and stores with the
+// tables' own values.
+inline void record_if(Tables& tables, const std::uint8_t* data, std::uint32_t position, bool wanted) {
+    const std::uint64_t bytes = load_le64(data + position);
+    std::uint64_t& bucket = tables.head[head_hash(bytes)];
+    const std::uint64_t recorded = (bucket << 16) | static_cast<std::uint16_t>(position);
+    bucket = wanted ? recorded : bucket;
+    std::uint16_t& last = tables.pair_last[bytes & 0xFFFF];
+    last = wanted ? static_cast<std::uint16_t>(position) : last;
+}
+
 struct Token {
     unsigned length;  // 1: a literal
     std::uint32_t distance;
@@ -165,7 +176,12 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
             bit_writer_put(encoder.writer, next_bits.value, next_bits.count);
             after = position + 1 + next.length;
         }
-        for (std::uint32_t inside = position + 2; inside < after; ++inside) record(tables, data, inside);
+        // Most tokens leave at most two positions inside them to record:
+        // those go without a branch on the token's length, which would
+        // mispredict often.
+        record_if(tables, data, position + 2, position + 2 < after);
+        record_if(tables, data, position + 3, position + 3 < after);
+        for (std::uint32_t inside = position + 4; inside < after; ++inside) record(tables, data, inside);
         position = after;
     }
     if (position < end) {
