@@ -3,6 +3,7 @@
 // in bit-reversed (its first stream bit in the lowest position).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,7 @@ struct ImplodeBitWriter {
     static constexpr std::size_t kRoom = 16;            // bytes one token may add, with margin
 
     std::uint64_t bits = 0;  // pending bits, the oldest in bit 0
-    unsigned count = 0;      // number of pending bits, below 32 between calls
+    unsigned count = 0;      // number of pending bits, below 8 between calls
     std::size_t used = 0;    // bytes of `buffer` filled
     ImplodeWrite write = nullptr;
     void* context = nullptr;
@@ -31,23 +32,21 @@ inline void bit_writer_put_byte(ImplodeBitWriter& writer, std::uint8_t byte) {
     if (writer.used >= ImplodeBitWriter::kCapacity) bit_writer_drain(writer);
 }
 
-// Appends the low `count` bits of `value` (count <= 32). Whole 32-bit words
-// leave the bit buffer as soon as they are complete, so `count` stays below 32.
+// Appends the low `count` bits of `value` (count <= 32). The pending bits
+// are stored as a whole word every time and the complete bytes among them
+// counted as written, so that no branch waits on how full the buffer is;
+// `count` stays below 8.
 inline void bit_writer_put(ImplodeBitWriter& writer, std::uint32_t value, unsigned count) {
     writer.bits |= static_cast<std::uint64_t>(value) << writer.count;
     writer.count += count;
-    if (writer.count >= 32) {
-        const std::uint32_t word = static_cast<std::uint32_t>(writer.bits);
-        std::uint8_t* out = writer.buffer + writer.used;
-        out[0] = static_cast<std::uint8_t>(word);
-        out[1] = static_cast<std::uint8_t>(word >> 8);
-        out[2] = static_cast<std::uint8_t>(word >> 16);
-        out[3] = static_cast<std::uint8_t>(word >> 24);
-        writer.used += 4;
-        writer.bits >>= 32;
-        writer.count -= 32;
-        if (writer.used >= ImplodeBitWriter::kCapacity) bit_writer_drain(writer);
-    }
+    std::uint64_t word = writer.bits;
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(writer.buffer + writer.used, &word, sizeof word);
+    const unsigned complete = writer.count >> 3;
+    writer.used += complete;
+    writer.bits >>= complete * 8;  // at most 39 bits were pending: a shift by 32 or less
+    writer.count &= 7;
+    if (writer.used >= ImplodeBitWriter::kCapacity) bit_writer_drain(writer);
 }
 
 // Pads the last byte with zero bits and hands over everything.
