@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
         for (int l = 0; l < 3; ++l)
             for (int m = 0; m < 2; ++m) {
                 const ImplodeOptions options{static_cast<std::uint8_t>(m), 4096, levels[l]};
-                const int runs = levels[l] == ImplodeLevel::best ? 1 : 3;
+                // This machine's speed moves from run to run with what else
+                // its host runs: the fastest of several runs is the figure.
+                const int runs = levels[l] == ImplodeLevel::best ? 1 : levels[l] == ImplodeLevel::normal ? 5 : 9;
                 double fastest = 1e30, fastest_cpu = 1e30;
                 std::size_t size = 0;
                 for (int run = 0; run < runs; ++run) {

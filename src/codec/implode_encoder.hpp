@@ -24,7 +24,11 @@ struct ImplodeFastTables {
     std::uint16_t pair_last[1u << 16];  // latest position per byte pair
 };
 
-struct ImplodeEncoder {
+// Page-aligned, so that where its tables and buffers fall relative to each
+// other in the cache does not depend on what the heap held before: left to
+// chance, the fast level's speed moved by a quarter from one program to
+// another.
+struct alignas(4096) ImplodeEncoder {
     static constexpr std::uint32_t kHistory = 4096;     // bytes kept before the block
     static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step
     static constexpr std::uint32_t kLookahead = 8;      // bytes read past the block
