@@ -188,8 +188,9 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
         std::size_t distance;
         unsigned length;
         if (const WholeMatch match = whole_match(tables, in.bits); !kCodedLiterals && match.entry != 0) {
-            // (Coded literals keep to the two lookups below: their 32 KiB of
-            // slots and this table together crowd the data cache.)
+            // (With coded literals this measured no faster than the two
+            // lookups below, so they keep to those and leave the data cache
+            // to their 32 KiB of literal slots.)
             const std::uint64_t after_flag = in.bits;
             in.drop(match.bits());
             distance = match.distance_base() +
