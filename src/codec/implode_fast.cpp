@@ -67,9 +67,10 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
     const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
     Survey found{};
     // The best as one key, the length above the slot's nearness (slot 0
-    // holds the newest position), so that one maximum finds it.
+    // holds the newest position), so that a maximum finds it: taken as a
+    // tree, two steps deep, as the next token waits for it.
     static_assert(Tables::kWays == 4, "a key keeps the slot in 2 bits");
-    unsigned best_key = 0;
+    unsigned keys[Tables::kWays];
     for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
         const std::uint32_t distance = distance_to(position, static_cast<std::uint16_t>(candidates >> (16 * slot)));
         // Masks rather than conditions, which compilers tend to turn into branches.
@@ -78,8 +79,9 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
         const unsigned length = (static_cast<unsigned>(std::countr_zero(load_le64(here - checked) ^ bytes)) >> 3) & valid;
         found.lengths[slot] = length;
         found.distances[slot] = checked;
-        best_key = std::max(best_key, length << 2 | (Tables::kWays - 1 - slot));
+        keys[slot] = length << 2 | (Tables::kWays - 1 - slot);
     }
+    const unsigned best_key = std::max(std::max(keys[0], keys[1]), std::max(keys[2], keys[3]));
     found.best = best_key >> 2;
     found.best_distance = found.distances[Tables::kWays - 1 - (best_key & 3)];
     return found;
