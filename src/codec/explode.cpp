@@ -81,6 +81,17 @@ struct Decoded {
     std::uint8_t* output_end;  // end of the output in the window, possibly past the block
 };
 
+// The literal slot for the token at bit 0 of `bits`, read as if it were a
+// literal: the index keeps the flag's place, which with 2-byte entries
+// makes it the byte offset.
+inline unsigned literal_slot(std::uint64_t bits) {
+    constexpr unsigned kFlagAndIndex = ((1u << kLiteralPeekBits) - 1) << 1;
+    std::uint16_t entry;
+    std::memcpy(&entry, reinterpret_cast<const std::uint8_t*>(kLiteralSlots.data()) +
+                            (static_cast<unsigned>(bits) & kFlagAndIndex), sizeof entry);
+    return entry;
+}
+
 // The whole-match entry for the match whose flag is bit 0 of `bits`: the
 // index keeps the flag's place, and with 4-byte entries that is a byte
 // offset of twice it, with no shift on the way to the load.
@@ -162,22 +173,22 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
         if constexpr (kCodedLiterals) {
             // Coded literals, up to 2 before the next match: each slot
             // decodes and stores one, and after a match flag the slot takes
-            // no bits and counts no byte. Two slots take at most 28 bits.
+            // no bits and counts no byte (its mask, ready before the load
+            // is, is 0 then). Two slots take at most 28 bits.
             for (int slot = 0; slot < 2; ++slot) {
-                const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
-                // entry & 63 is the length; a 64-bit shift takes only those
-                // bits of its count, so the shift goes straight from the load.
-                in.drop(entry & 63);
-                out[0] = static_cast<std::uint8_t>(entry >> 7);
-                out += entry >> 15;
+                const std::ptrdiff_t literal_mask = static_cast<std::ptrdiff_t>(in.bits & 1) - 1;  // -1: a literal
+                const unsigned entry = literal_slot(in.bits);
+                out[0] = static_cast<std::uint8_t>(entry >> 8);
+                out -= literal_mask;
+                in.drop(entry & static_cast<unsigned>(literal_mask) & 15);
             }
             if ((in.bits & 1) == 0) {
                 // A third literal: one more slot fits in what the two left
                 // (at least 28 bits), and saves a round for it; the token
                 // after it waits for a refill.
-                const unsigned entry = kLiteralSlots[in.bits & ((2u << kLiteralPeekBits) - 1)];
-                in.drop(entry & 63);
-                out[0] = static_cast<std::uint8_t>(entry >> 7);
+                const unsigned entry = literal_slot(in.bits);
+                in.drop(entry & 15);
+                out[0] = static_cast<std::uint8_t>(entry >> 8);
                 ++out;
                 continue;
             }
@@ -187,10 +198,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
         }
         std::size_t distance;
         unsigned length;
-        if (const WholeMatch match = whole_match(tables, in.bits); !kCodedLiterals && match.entry != 0) {
-            // (With coded literals this measured no faster than the two
-            // lookups below, so they keep to those and leave the data cache
-            // to their 32 KiB of literal slots.)
+        if (const WholeMatch match = whole_match(tables, in.bits); match.entry != 0) {
             const std::uint64_t after_flag = in.bits;
             in.drop(match.bits());
             distance = match.distance_base() +

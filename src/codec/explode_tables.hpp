@@ -70,16 +70,15 @@ inline constexpr auto kLiteralLookup = [] {
     return table;
 }();
 
-// Literal slots for the fast loop, by 14 bits: a token's flag and the 13
-// bits after it. After a literal flag: the token's length in bits 0-4 (at
-// the bottom, so that the bit buffer's shift waits for nothing but the
-// load), the byte in bits 7-14 and 1 in bit 15 (a byte to count). After a
-// match flag: 0, a slot that takes no bits and counts no byte.
+// Literal slots for the fast loop, by the 13 bits after a literal flag: the
+// token's length, flag included, in bits 0-3 (at the bottom, so that the bit
+// buffer's shift waits for nothing but the load and a mask) and the byte in
+// bits 8-15. Without the flag in its index the table is half the size, so
+// that it and the whole-match table stay in the data cache together.
 inline constexpr auto kLiteralSlots = [] {
-    std::array<std::uint16_t, 2u << kLiteralPeekBits> table{};
+    std::array<std::uint16_t, 1u << kLiteralPeekBits> table{};
     for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
-        table[index << 1] =
-            static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 7 | 0x8000u);
+        table[index] = static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 8);
     return table;
 }();
 
@@ -112,8 +111,7 @@ struct DistanceBase {
     std::uint32_t low_mask;   // (1 << low bits) - 1
 };
 
-// Whole matches for the fast loop with plain literals, by the 12 bits after
-// a match flag: where the length code, its extra bits and the distance code
+// Whole matches for the fast loop, by the 12 bits after a match flag: where the length code, its extra bits and the distance code
 // all fit in those bits (about nine matches in ten), one lookup gives
 // everything the next token's position depends on, so the position waits
 // for one load per match instead of two. An entry is 0 where the match needs
