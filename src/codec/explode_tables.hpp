@@ -111,10 +111,11 @@ struct DistanceBase {
     std::uint32_t low_mask;   // (1 << low bits) - 1
 };
 
-// Whole matches for the fast loop, by the 12 bits after a match flag: where the length code, its extra bits and the distance code
-// all fit in those bits (about nine matches in ten), one lookup gives
-// everything the next token's position depends on, so the position waits
-// for one load per match instead of two. An entry is 0 where the match needs
+// Whole matches for the fast loop, by the 12 bits after a match flag: where
+// the length code, its extra bits and the distance code all fit in those
+// bits (about nine matches in ten), one lookup gives everything the next
+// token's position depends on, so the position waits for one load per match
+// instead of two. An entry is 0 where the match needs
 // more bits; the head and distance tables serve it.
 inline constexpr unsigned kWholeMatchPeekBits = 12;
 // Packed into 4 bytes, so that the table's 16 KiB stay in the data cache
