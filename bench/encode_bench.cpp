@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/code_tables.hpp"
 #include "codec/implode.hpp"
+#include "support/fewest_stream.hpp"
 
 namespace {
 
@@ -91,42 +91,6 @@ std::size_t size_only(const Bytes& input, const ImplodeOptions& options, double*
     if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (cpu_seconds) *cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     return written;
-}
-
-// The smallest stream any encoder can make of `input` with the 4096-byte
-// dictionary: the codes are fixed, so a stream's size is the sum of its
-// tokens' prices, and a shortest path over every literal and every match
-// finds the least. For each length only the nearest distance needs a look,
-// as a distance's price never falls as it grows.
-std::size_t fewest_stream_bytes(const Bytes& input, unsigned literal_mode) {
-    constexpr unsigned kDictionary = 4096, kLowBits = 6;
-    auto length_price = [](unsigned length) {
-        unsigned symbol = 15;
-        while (kLengthBase[symbol] > length) --symbol;
-        return 1u + kLengthCodeLengths[symbol] + kLengthExtraBits[symbol];
-    };
-    const std::size_t n = input.size();
-    std::vector<std::uint64_t> bits(n + 1, ~std::uint64_t{0});
-    bits[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned literal = literal_mode == 0 ? 9 : 1 + kLiteralCodeLengths[input[i]];
-        bits[i + 1] = std::min(bits[i + 1], bits[i] + literal);
-        unsigned reached = 1;  // lengths up to here have a nearer distance
-        for (std::size_t distance = 1; distance <= std::min<std::size_t>(kDictionary, i); ++distance) {
-            if (input[i] != input[i - distance]) continue;
-            unsigned length = 2;
-            for (; length <= kMaxMatchLength && i + length <= n; ++length) {
-                if (input[i + length - 1] != input[i + length - 1 - distance]) break;
-                if (length <= reached || (length == 2 && distance > kLengthTwoMaxDistance)) continue;
-                const unsigned low = length == 2 ? kLengthTwoLowBits : kLowBits;
-                const std::uint64_t price = length_price(length) + kDistanceCodeLengths[(distance - 1) >> low] + low;
-                bits[i + length] = std::min(bits[i + length], bits[i] + price);
-            }
-            reached = std::max(reached, length - 1);
-            if (reached >= kMaxMatchLength || i + reached >= n) break;
-        }
-    }
-    return 2 + (bits[n] + 16 + 7) / 8;  // header, tokens, end code, last byte's padding
 }
 
 int missed = 0;
@@ -250,7 +214,7 @@ int main(int argc, char** argv) {
     double fewest_percent[2];
     for (int m = 0; m < 2; ++m) {
         std::size_t fewest = 0;
-        for (const auto& [name, bytes] : files) fewest += fewest_stream_bytes(bytes, static_cast<unsigned>(m));
+        for (const auto& [name, bytes] : files) fewest += fewest_stream_bytes(bytes, static_cast<unsigned>(m), 4096);
         fewest_percent[m] = 100.0 * static_cast<double>(fewest) / static_cast<double>(reference_total[2][m]);
         std::printf("  %-8s %-7s %10zu / %10zu = %6.2f%%  (the smallest any encoder can make: a shortest path over every token)\n",
                     "fewest", modes[m], fewest, reference_total[2][m], fewest_percent[m]);

@@ -115,8 +115,8 @@ struct DistanceBase {
 // the length code, its extra bits and the distance code all fit in those
 // bits (about nine matches in ten), one lookup gives everything the next
 // token's position depends on, so the position waits for one load per match
-// instead of two. An entry is 0 where the match needs
-// more bits; the head and distance tables serve it.
+// instead of two. An entry is 0 where the match needs more bits; the head
+// and distance tables serve it.
 inline constexpr unsigned kWholeMatchPeekBits = 12;
 // Packed into 4 bytes, so that the table's 16 KiB stay in the data cache
 // beside the window. From bit 0: the token's bits, flag and distance low
@@ -129,7 +129,7 @@ struct WholeMatch {
     std::uint32_t entry;
     unsigned bits() const { return entry & 63; }
     unsigned low_shift() const { return (entry >> 6) & 63; }
-    unsigned low_bits() const { return bits() - ((entry >> 6) & 15); }
+    unsigned low_bits() const { return bits() - low_shift(); }
     unsigned length() const { return (entry >> 12) & 31; }
     unsigned distance_base() const { return entry >> 20; }
 };

@@ -10,6 +10,7 @@
 
 #include "codec/code_tables.hpp"
 #include "codec/implode.hpp"
+#include "support/fewest_stream.hpp"
 #include "support/reference_explode.hpp"
 
 namespace {
@@ -206,40 +207,6 @@ TEST(Implode, StreamingMatchesBuffer) {
         }
 }
 
-namespace {
-
-// The fewest bits any stream can spend on `input`: a shortest path over
-// every literal and every match of every length at every distance, priced
-// from the code lengths alone.
-std::size_t fewest_stream_bytes(const Bytes& input, const ImplodeOptions& options) {
-    const unsigned low_bits = options.dictionary_size == 1024 ? 4 : options.dictionary_size == 2048 ? 5 : 6;
-    auto length_bits = [](unsigned length) {
-        unsigned symbol = 15;
-        while (kLengthBase[symbol] > length) --symbol;
-        return 1u + kLengthCodeLengths[symbol] + kLengthExtraBits[symbol];
-    };
-    const std::size_t n = input.size();
-    std::vector<std::uint64_t> bits(n + 1, ~0ull);
-    bits[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t literal = options.literal_mode == 0 ? 9 : 1 + kLiteralCodeLengths[input[i]];
-        bits[i + 1] = std::min(bits[i + 1], bits[i] + literal);
-        for (std::size_t distance = 1; distance <= std::min<std::size_t>(options.dictionary_size, i); ++distance) {
-            if (input[i] != input[i - distance]) continue;
-            for (unsigned length = 2; length <= 518 && i + length <= n; ++length) {
-                if (input[i + length - 1] != input[i + length - 1 - distance]) break;
-                if (length == 2 && distance > 256) continue;
-                const unsigned low = length == 2 ? 2 : low_bits;
-                const std::uint64_t price = length_bits(length) + kDistanceCodeLengths[(distance - 1) >> low] + low;
-                bits[i + length] = std::min(bits[i + length], bits[i] + price);
-            }
-        }
-    }
-    return 2 + (bits[n] + 16 + 7) / 8;
-}
-
-}  // namespace
-
 // The best level finds the cheapest parse there is; the default level, with
 // its bounded search, stays within about 8% of it.
 TEST(Implode, BestLevelIsOptimal) {
@@ -251,7 +218,7 @@ TEST(Implode, BestLevelIsOptimal) {
             for (std::uint16_t dictionary : {1024, 4096}) {
                 const ImplodeOptions best{mode, dictionary, ImplodeLevel::best};
                 SCOPED_TRACE(describe(best));
-                const std::size_t fewest = fewest_stream_bytes(sample, best);
+                const std::size_t fewest = fewest_stream_bytes(sample, mode, dictionary);
                 EXPECT_EQ(implode_buffer(sample, best).size(), fewest);
                 EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 12);
             }
