@@ -26,15 +26,8 @@ inline std::uint32_t head_hash(std::uint64_t bytes) {
     return (static_cast<std::uint32_t>(bytes & 0xFFFFFF) * 2654435761u) >> (32 - Tables::kHeadBits);
 }
 
-inline void record(Tables& tables, const std::uint8_t* data, std::uint32_t position) {
-    const std::uint64_t bytes = load_le64(data + position);
-    std::uint64_t& bucket = tables.head[head_hash(bytes)];
-    bucket = (bucket << 16) | static_cast<std::uint16_t>(position);
-    tables.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
-}
-
-// record() where `wanted`, and otherwise the same loads and stores with the
-// tables' own values.
+// Records `position` where `wanted`; otherwise makes the same loads and
+// stores with the tables' own values, so that no branch waits on `wanted`.
 inline void record_if(Tables& tables, const std::uint8_t* data, std::uint32_t position, bool wanted) {
     const std::uint64_t bytes = load_le64(data + position);
     std::uint64_t& bucket = tables.head[head_hash(bytes)];
@@ -42,6 +35,10 @@ inline void record_if(Tables& tables, const std::uint8_t* data, std::uint32_t po
     bucket = wanted ? recorded : bucket;
     std::uint16_t& last = tables.pair_last[bytes & 0xFFFF];
     last = wanted ? static_cast<std::uint16_t>(position) : last;
+}
+
+inline void record(Tables& tables, const std::uint8_t* data, std::uint32_t position) {
+    record_if(tables, data, position, true);
 }
 
 struct Token {
@@ -188,9 +185,7 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     }
     if (position < end) {
         // The last byte: a literal, since no match fits.
-        const std::uint64_t bytes = load_le64(data + position);
-        tables.head[head_hash(bytes)] = (tables.head[head_hash(bytes)] << 16) | static_cast<std::uint16_t>(position);
-        tables.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
+        record(tables, data, position);
         emit_literal(encoder, data[position]);
     }
 }
