@@ -40,6 +40,20 @@ struct BitReader {
         return placed;
     }
 
+    // The same where only the low 6 bits of `count` are right, as a loop
+    // that takes bits without masking their count leaves it: the shift
+    // reads only those bits, and so does the step of `next`.
+    std::uint64_t refill_word_from_low_count() {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const std::uint64_t placed = word << (count & 63);
+        bits |= placed;
+        next += (~count & 63) >> 3;
+        count |= 56;
+        return placed;
+    }
+
     // The careful refill near the end of the delivered bytes: one byte at a
     // time, never past `end`, up to at least 57 bits or as far as there is.
     void refill_bytes() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,16 +72,18 @@ inline constexpr auto kLiteralLookup = [] {
 }();
 
 // Literal slots for the fast loop, by the 13 bits after a literal flag: the
-// token's length, flag included, in bits 0-3 (at the bottom, so that the bit
-// buffer's shift waits for nothing but the load and a mask) and the byte in
-// bits 8-15. Without the flag in its index the table is half the size, so
-// that it and the whole-match table stay in the data cache together.
-inline constexpr auto kLiteralSlots = [] {
+// token's length, flag included, in the low byte (so that the bit buffer's
+// shift takes the entry as its count) and the literal in the high byte, so
+// that the slot's second byte is the literal itself, a source the loop can
+// copy it from like a match. Without the flag in its index the table is
+// half the size, so that it and the whole-match table stay in the data
+// cache together.
+constexpr std::array<std::uint16_t, 1u << kLiteralPeekBits> make_literal_slots() {
     std::array<std::uint16_t, 1u << kLiteralPeekBits> table{};
     for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
         table[index] = static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 8);
     return table;
-}();
+}
 
 // Match heads for the fast loop, by 9 bits: the match flag (set: only odd
 // entries are filled; the flag stays in the index so that it needs only a
@@ -118,25 +121,49 @@ struct DistanceBase {
 // instead of two. An entry is 0 where the match needs more bits; the head
 // and distance tables serve it.
 inline constexpr unsigned kWholeMatchPeekBits = 12;
+// The longest token the table holds: the flag, 12 bits of head and
+// distance code, and 6 low bits.
+inline constexpr unsigned kLongestWholeMatchBits = 1 + kWholeMatchPeekBits + 6;
+inline constexpr unsigned kLongestLiteralBits = 1 + kLiteralPeekBits;  // the flag and the longest literal code
 // Packed into 4 bytes, so that the table's 16 KiB stay in the data cache
-// beside the window. From bit 0: the token's bits, flag and distance low
-// bits included (6 bits, so that a 64-bit shift can take the entry as its
-// count); where the low bits start (4 bits, then 2 zero bits, so that the
-// shift to them can take the entry shifted by 6 as its count); the length
-// (5 bits); and, from bit 20, the distance without the low bits, (high part
-// << low bits) + 1.
+// beside the window, and laid out so that each field takes one or two
+// instructions to reach. From bit 0: the token's bits, flag and distance
+// low bits included (5 bits and 3 clear ones: a shift count as it stands,
+// and the width of a mask); from bit 8, where the low bits start (4 bits
+// and 2 clear ones: a shift count after a rotation); the length (5 bits,
+// from bit 14); and, from bit 19, the distance without its low bits,
+// (high part << low bits) + 1, negated (13 bits, signed), so that the
+// match's source is the output's end plus it, less the low bits.
 struct WholeMatch {
     std::uint32_t entry;
     unsigned bits() const { return entry & 63; }
-    unsigned low_shift() const { return (entry >> 6) & 63; }
-    unsigned low_bits() const { return bits() - low_shift(); }
-    unsigned length() const { return (entry >> 12) & 31; }
-    unsigned distance_base() const { return entry >> 20; }
+    unsigned length() const { return std::rotr(entry, 14) & 31; }
+    std::int64_t negative_base() const { return static_cast<std::int32_t>(entry) >> 19; }
+    // The low bits end where the token does: the token's bits, masked, and
+    // shifted down to where they start.
+    std::uint64_t low_bits(std::uint64_t token) const {
+        return (token & ((std::uint64_t{1} << static_cast<std::uint8_t>(entry)) - 1)) >> (std::rotr(entry, 8) & 63);
+    }
+    std::uint64_t distance(std::uint64_t token) const {
+        return low_bits(token) - static_cast<std::uint64_t>(negative_base());
+    }
+
+    static constexpr std::uint32_t make(unsigned token_bits, unsigned low_shift, unsigned length, unsigned base) {
+        return token_bits | low_shift << 8 | length << 14 | (0u - base) << 19;
+    }
 };
+static_assert(kLengthBase[11] - 1 < 32, "whole-match lengths fit 5 bits");
+
+// The entry of a match that the table leaves out: no bits, and a distance
+// of 8, so that a loop which tests for short distances needs no other test.
+inline constexpr std::uint32_t kMatchInParts = WholeMatch::make(0, 0, 0, 8);
 
 // The fast loop's tables for one dictionary size, in one object so that
 // one address reaches them all.
 struct FastTables {
+    // First, so that a copy of up to 32 bytes from any slot stays inside
+    // the object.
+    std::array<std::uint16_t, 1u << kLiteralPeekBits> literal_slots;
     std::array<WholeMatch, 1u << kWholeMatchPeekBits> whole_matches;
     std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
@@ -145,6 +172,7 @@ struct FastTables {
 
 constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
     FastTables tables{};
+    tables.literal_slots = make_literal_slots();
     spread_codes(kLengthCodeBits, kMatchHeadPeekBits, [&](unsigned index, unsigned symbol) {
         const unsigned code_bits = kLengthCodeBits[symbol];
         const unsigned extra_bits = kLengthExtraBits[symbol];
@@ -163,6 +191,7 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
             static_cast<std::uint8_t>(code_bits + dictionary_bits), (1u << dictionary_bits) - 1};
     });
     for (unsigned index = 0; index < (1u << kWholeMatchPeekBits); ++index) {
+        tables.whole_matches[index].entry = kMatchInParts;
         const MatchHead& head = tables.match_heads[((index << 1) & ((2u << kMatchHeadPeekBits) - 1)) | 1];
         if (head.bits == 0) continue;
         const unsigned head_bits = head.bits - 1u;  // without the flag
@@ -172,8 +201,9 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         if (head_bits + distance.bits > kWholeMatchPeekBits) continue;
         const unsigned low_bits = head.length == 2 ? kLengthTwoLowBits : dictionary_bits;
         const unsigned low_shift = 1 + head_bits + distance.bits;
-        tables.whole_matches[index].entry = (low_shift + low_bits) | low_shift << 6 | unsigned{head.length} << 12 |
-                                            ((unsigned{distance.high} << low_bits) + 1) << 20;
+        const unsigned token_bits = low_shift + low_bits;
+        tables.whole_matches[index].entry =
+            WholeMatch::make(token_bits, low_shift, head.length, (unsigned{distance.high} << low_bits) + 1);
     }
     for (unsigned literals = 0; literals <= 3; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
     return tables;
