@@ -297,13 +297,13 @@ struct TokenStep {
         "cmovz %[one], %[length]\n\t"
         "cmovz %[literal_source], %[source]\n\t"
         "mov %[out], %[scratch]\n\t"
-        "sub %[source], %[scratch]"                       // how far back the source is
+        "sub %[source], %[scratch]"                     // how far back the source is
         : [slot_offset] "=&r"(slot_offset), [entry] "=&r"(entry), [literal_source] "=&r"(literal_source),
           [low] "=&r"(low), [scratch] "=&r"(scratch), [source] "=&r"(source), [length] "=&r"(length)
         : [bits] "r"(bits), [out] "r"(out), [tables] "r"(&tables), [one] "m"(kOne),
           [slots] "i"(offsetof(FastTables, literal_slots)), [matches] "i"(offsetof(FastTables, whole_matches)),
-          [length_field] "r"(std::uint64_t{14 | 5 << 8}), [literal_byte] "i"(kSlotLiteralByte), [slot_mask] "i"(((1u << kLiteralPeekBits) - 1) << 1),
-          [match_mask] "i"(((1u << kWholeMatchPeekBits) - 1) << 2)
+          [length_field] "r"(std::uint64_t{14 | 5 << 8}), [literal_byte] "i"(kSlotLiteralByte),
+          [slot_mask] "i"(((1u << kLiteralPeekBits) - 1) << 1), [match_mask] "i"(((1u << kWholeMatchPeekBits) - 1) << 2)
         : "cc");
     return {entry, length, source, scratch};
 }

@@ -118,8 +118,8 @@ struct DistanceBase {
 // the length code, its extra bits and the distance code all fit in those
 // bits (about nine matches in ten), one lookup gives everything the next
 // token's position depends on, so the position waits for one load per match
-// instead of two. An entry is 0 where the match needs more bits; the head
-// and distance tables serve it.
+// instead of two. Where the match needs more bits the entry is
+// kMatchInParts, and the head and distance tables serve it.
 inline constexpr unsigned kWholeMatchPeekBits = 12;
 // The longest token the table holds: the flag, 12 bits of head and
 // distance code, and 6 low bits.
