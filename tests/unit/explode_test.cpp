@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/code_tables.hpp"
 #include "codec/explode.hpp"
 #include "support/archive_fixture.hpp"
 #include "support/sha256.hpp"
@@ -82,18 +83,26 @@ void expect_framing(const Decode& run) {
     EXPECT_EQ(run.blocks.back(), run.output.size() % kExplodeBlockSize);
 }
 
-// Builds mode-0 streams token by token, and keeps what a decoder must
-// produce, copying matches byte by byte. The codes are written out here
-// from the format's tables, apart from the decoder's own.
+enum class Literals { plain, coded };
+
+// Builds streams token by token, and keeps what a decoder must produce,
+// copying matches byte by byte. The length and distance codes are written
+// out here from the format's tables, apart from the decoder's own; the
+// literal codes come from the code lengths the encoder shares, which the
+// vectors from the independent encoder pin down.
 class StreamBuilder {
 public:
-    explicit StreamBuilder(unsigned dictionary_bits) : dictionary_bits_(dictionary_bits) {
-        stream_ = {0, static_cast<std::uint8_t>(dictionary_bits)};
+    explicit StreamBuilder(unsigned dictionary_bits, Literals literals = Literals::plain)
+        : dictionary_bits_(dictionary_bits), literals_(literals) {
+        stream_ = {static_cast<std::uint8_t>(literals == Literals::coded), static_cast<std::uint8_t>(dictionary_bits)};
     }
 
     StreamBuilder& literal(std::uint8_t byte) {
         put_field(0, 1);
-        put_field(byte, 8);
+        if (literals_ == Literals::coded)
+            put_code(kLiteralCodes[byte], kLiteralCodeLengths[byte]);
+        else
+            put_field(byte, 8);
         output_.push_back(byte);
         return finish_token();
     }
@@ -134,6 +143,7 @@ private:
         "101", "11", "100", "011", "0101", "0100", "0011", "00101",
         "00100", "00011", "00010", "000011", "000010", "000001", "0000001", "0000000"};
     static constexpr unsigned kLengthBase[16] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
+    static constexpr auto kLiteralCodes = canonical_codes(kLiteralCodeLengths);
 
     // Distance codes run downward within each group of one code length.
     static unsigned distance_code_bits(unsigned high) {
@@ -176,6 +186,7 @@ private:
     }
 
     unsigned dictionary_bits_;
+    Literals literals_;
     Bytes stream_;
     unsigned pending_ = 0;
     std::size_t bit_count_ = 0;
@@ -183,10 +194,11 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> token_ends_;
 };
 
-// A mode-0 stream of random tokens with every distance in reach: literals,
-// and matches of every length class, short ones and long ones.
-StreamBuilder random_tokens(unsigned dictionary_bits, std::size_t output_size, unsigned seed) {
-    StreamBuilder builder(dictionary_bits);
+// A stream of random tokens with every distance in reach: literals, and
+// matches of every length class, short ones and long ones.
+StreamBuilder random_tokens(unsigned dictionary_bits, std::size_t output_size, unsigned seed,
+                            Literals literals = Literals::plain) {
+    StreamBuilder builder(dictionary_bits, literals);
     std::mt19937 random(seed);
     const std::size_t window = std::size_t{1} << (dictionary_bits + 6);
     while (builder.output().size() < output_size) {
@@ -280,14 +292,16 @@ TEST(ExplodeExamples, FormatDocumentStreams) {
     }
 }
 
-// Random token streams in all three dictionary sizes against the builder's
-// byte-by-byte model: every match class, overlapping copies, distances up
-// to the window's edge, across many blocks.
+// Random token streams in both literal modes and all three dictionary sizes
+// against the builder's byte-by-byte model: every match class, overlapping
+// copies, distances up to the window's edge, across many blocks.
 TEST(ExplodeStreams, RandomTokensMatchTheModel) {
+    for (Literals literals : {Literals::plain, Literals::coded})
     for (unsigned dictionary_bits : {4u, 5u, 6u}) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(testing::Message() << "dictionary bits " << dictionary_bits << ", seed " << seed);
-            StreamBuilder builder = random_tokens(dictionary_bits, 3 * kExplodeBlockSize + 777, seed);
+            SCOPED_TRACE(testing::Message() << (literals == Literals::coded ? "coded" : "plain")
+                                            << " literals, dictionary bits " << dictionary_bits << ", seed " << seed);
+            StreamBuilder builder = random_tokens(dictionary_bits, 3 * kExplodeBlockSize + 777, seed, literals);
             const Decode run = run_explode(builder.end());
             ASSERT_EQ(run.code, EXPLODE_OK);
             EXPECT_TRUE(run.output == builder.output());
@@ -384,12 +398,14 @@ TEST(ExplodeErrors, HeaderAndShortInputCodesComeFirstAndWriteNothing) {
 // Cut anywhere before its last byte, a stream ends with code 4, "input
 // ended", after handing over exactly the tokens that were complete.
 TEST(ExplodeErrors, EveryTruncationHandsOverTheCompleteTokens) {
+    for (Literals literals : {Literals::plain, Literals::coded})
     for (unsigned dictionary_bits : {4u, 6u}) {
-        StreamBuilder builder = random_tokens(dictionary_bits, 2 * kExplodeBlockSize + 100, 7);
+        StreamBuilder builder = random_tokens(dictionary_bits, 2 * kExplodeBlockSize + 100, 7, literals);
         const Bytes stream = builder.end();
         const std::size_t step = std::max<std::size_t>(1, stream.size() / 1500);
         for (std::size_t size = 5; size < stream.size(); size += size + 40 > stream.size() ? 1 : step) {
-            SCOPED_TRACE(testing::Message() << "dictionary bits " << dictionary_bits << ", cut at " << size);
+            SCOPED_TRACE(testing::Message() << (literals == Literals::coded ? "coded" : "plain")
+                                            << " literals, dictionary bits " << dictionary_bits << ", cut at " << size);
             const Decode run = run_explode(Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(size)));
             ASSERT_EQ(run.code, EXPLODE_BAD_STREAM);
             EXPECT_EQ(run.failure, ExplodeFailure::input_ended);
@@ -425,10 +441,12 @@ TEST(ExplodeErrors, DistanceBeforeTheFirstByte) {
         {4, 300, 2, 256, true},    {5, 1000, 40, 1000, true}, {5, 1000, 40, 1001, false},
         {4, 1024, 518, 1024, true}, {6, 4095, 3, 4096, false}, {6, 4096, 3, 4096, true},
     };
+    for (Literals literals : {Literals::plain, Literals::coded})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.literals << " bytes, then length " << c.length << " distance "
+        SCOPED_TRACE(testing::Message() << (literals == Literals::coded ? "coded" : "plain") << " literals, "
+                                        << c.literals << " bytes, then length " << c.length << " distance "
                                         << c.distance);
-        StreamBuilder builder(c.dictionary_bits);
+        StreamBuilder builder(c.dictionary_bits, literals);
         for (std::size_t i = 0; i < c.literals; ++i) builder.literal(static_cast<std::uint8_t>(i % 251));
         const Bytes before = builder.output();
         builder.match(c.length, c.distance).literal('!');
