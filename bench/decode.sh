@@ -35,7 +35,7 @@ fi
 for mode in binary ascii; do
   stream=$corpus/mixed-64MiB.$mode.4096.pk
   echo "== $mode literals, 4096-byte dictionary: $(basename "$stream")"
-  "$bench" "$stream" $original --runs 10
+  "$bench" "$stream" $original --runs 20
   if command -v valgrind >/dev/null; then
     out=$(mktemp)
     valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='explode(*' \
