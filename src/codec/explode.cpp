@@ -244,8 +244,8 @@ static_assert(2 * kLongestWholeMatchBits <= 56 && kLongestWholeMatchBits + kLong
 struct TokenStep {
     std::uint64_t entry;    // the whole-match entry, or the literal slot's word; its low 6 bits are the token's bits
     std::uint64_t length;   // 1 for a literal
-    std::uintptr_t source;  // where the token's bytes are copied from
-    std::uintptr_t back;    // the output's end less `source`
+    const std::uint8_t* source;  // where the token's bytes are copied from
+    std::uintptr_t back;         // the output's end less `source`, as addresses
 };
 
 // The token at bit 0 of `bits`, looked up as a literal and as a match, the
@@ -257,13 +257,13 @@ struct TokenStep {
     const WholeMatch match = whole_match(tables, bits);
     const auto out_address = reinterpret_cast<std::uintptr_t>(out);
     if ((bits & 1) != 0) {
-        const std::uintptr_t source = out_address + match.negative_base() - match.low_bits(bits);
-        return {match.entry, match.length(), source, out_address - source};
+        const std::size_t distance = match.distance(bits);
+        return {match.entry, match.length(), out - distance, distance};
     }
     std::uint16_t literal;
     std::memcpy(&literal, slot, sizeof literal);
-    const auto source = reinterpret_cast<std::uintptr_t>(slot + kSlotLiteralByte);
-    return {literal, 1, source, out_address - source};
+    const std::uint8_t* const source = slot + kSlotLiteralByte;
+    return {literal, 1, source, out_address - reinterpret_cast<std::uintptr_t>(source)};
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(VODERI_EXPLODE_PORTABLE_ONLY)
@@ -277,7 +277,8 @@ struct TokenStep {
 [[gnu::always_inline]] inline TokenStep take_token_bmi2(const FastTables& tables, std::uint64_t bits,
                                                         const std::uint8_t* out) {
     static constexpr std::uint64_t kOne = 1;
-    std::uint64_t slot_offset, entry, literal_source, low, scratch, source, length;
+    std::uint64_t slot_offset, entry, literal_source, low, scratch, length;
+    const std::uint8_t* source;
     asm("mov %[bits], %[slot_offset]\n\t"
         "and %[slot_mask], %[slot_offset]\n\t"          // the slot, as a byte offset
         "lea (%[bits],%[bits]), %[entry]\n\t"
@@ -386,9 +387,8 @@ template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
             }
             in.bits >>= step.entry & 63;
             in.count -= static_cast<unsigned>(step.entry);
-            const auto* from = reinterpret_cast<const std::uint8_t*>(step.source);
-            std::memcpy(out, from, 16);
-            std::memcpy(out + 16, from + 16, 16);
+            std::memcpy(out, step.source, 16);
+            std::memcpy(out + 16, step.source + 16, 16);
             out += step.length;
         }
     }
