@@ -11,7 +11,6 @@
 #include "codec/explode.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
