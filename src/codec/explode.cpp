@@ -241,10 +241,11 @@ static_assert(2 * kLongestWholeMatchBits <= 56 && kLongestWholeMatchBits + kLong
 
 // What the loop for coded literals goes on with for one token.
 struct TokenStep {
-    std::uint64_t entry;    // the whole-match entry, or the literal slot's word; its low 6 bits are the token's bits
-    std::uint64_t length;   // 1 for a literal
+    std::uint64_t entry;         // the whole-match entry, or the literal slot; its low 6 bits are the token's bits
+    std::uint64_t length;        // 1 for a literal
     const std::uint8_t* source;  // where the token's bytes are copied from
-    std::uintptr_t back;         // the output's end less `source`, as addresses
+    std::uintptr_t back;         // the output's end less `source`, as addresses: under 16 for a short match
+                                 // (a literal's source is in the tables, never that near the output)
 };
 
 // The token at bit 0 of `bits`, looked up as a literal and as a match, the
