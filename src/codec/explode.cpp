@@ -145,6 +145,11 @@ struct Match {
 // shorter than the dictionary, so only the variant for the first block
 // checks distances, and it stops when that block is full.
 
+// Where the fast loops stop: a word refill reads 8 bytes.
+inline const std::uint8_t* fast_loop_end(const BitReader& in) {
+    return in.bytes_left() >= 8 ? in.end - 7 : in.next;
+}
+
 // The most one round writes from where it starts, copy overrun included,
 // in bytes: 2 literals and a match of at most 518 bytes with up to 30 bytes
 // of overrun (plain literals), or a whole match of at most 23 and a match
@@ -164,7 +169,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* const output_start = window.block();
-    const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
+    const std::uint8_t* const refill_end = fast_loop_end(in);
     FastStop stop = FastStop::input_low;
     while (in.next < refill_end) {
         if (out >= block_end) {
@@ -244,8 +249,8 @@ struct TokenStep {
     std::uint64_t entry;         // the whole-match entry, or the literal slot; its low 6 bits are the token's bits
     std::uint64_t length;        // 1 for a literal
     const std::uint8_t* source;  // where the token's bytes are copied from
-    std::uintptr_t back;         // the output's end less `source`, as addresses: under 16 for a short match
-                                 // (a literal's source is in the tables, never that near the output)
+    std::uintptr_t back;         // the output's end less `source`, as addresses: a match's distance
+                                 // (a literal's source is in the tables, never under 16 bytes back)
 };
 
 // The token at bit 0 of `bits`, looked up as a literal and as a match, the
@@ -327,7 +332,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* const output_start = window.block();
-    const std::uint8_t* const refill_end = in.bytes_left() >= 8 ? in.end - 7 : in.next;
+    const std::uint8_t* const refill_end = fast_loop_end(in);
     FastStop stop = FastStop::input_low;
     while (in.next < refill_end) {
         if (out >= block_end) {
@@ -365,7 +370,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
                     out = copy_match(out, long_match.distance, long_match.length);
                     break;  // the next token may need more bits than are left
                 }
-                const std::size_t distance = match.distance(bits);
+                const std::size_t distance = step.back;
                 if constexpr (kFirstBlock) {
                     if (out - distance < output_start) {
                         stop = FastStop::distance_too_far;
@@ -377,10 +382,8 @@ template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
                 continue;
             }
             if constexpr (kFirstBlock) {
-                // out is at least kHistorySize into the window, so this
-                // stays inside it even for a bad distance.
-                const WholeMatch match{static_cast<std::uint32_t>(step.entry)};
-                if ((bits & 1) != 0 && out - match.distance(bits) < output_start) {
+                // (A match's `back` is its distance.)
+                if ((bits & 1) != 0 && step.back > static_cast<std::size_t>(out - output_start)) {
                     stop = FastStop::distance_too_far;
                     goto done;
                 }
