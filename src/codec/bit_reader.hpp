@@ -30,10 +30,7 @@ struct BitReader {
     // to 63 valid bits. Needs bytes_left() >= 8.
     // Returns the loaded word as it went in, shifted into place.
     std::uint64_t refill_word() {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        const std::uint64_t placed = word << count;
+        const std::uint64_t placed = next_word() << count;
         bits |= placed;
         next += (63 - count) >> 3;
         count |= 56;
@@ -44,10 +41,7 @@ struct BitReader {
     // that takes bits without masking their count leaves it: the shift
     // reads only those bits, and so does the step of `next`.
     std::uint64_t refill_word_from_low_count() {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        const std::uint64_t placed = word << (count & 63);
+        const std::uint64_t placed = next_word() << (count & 63);
         bits |= placed;
         next += (~count & 63) >> 3;
         count |= 56;
@@ -62,6 +56,14 @@ struct BitReader {
             bits |= std::uint64_t{*next++} << count;
             count += 8;
         }
+    }
+
+    // The 8 bytes from `next`, the first in the low byte.
+    std::uint64_t next_word() const {
+        std::uint64_t word;
+        std::memcpy(&word, next, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word;
     }
 
     void restart(const std::uint8_t* begin, std::size_t size) {
