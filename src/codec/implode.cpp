@@ -79,14 +79,14 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
     encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
-    ImplodeMatchFinder& finder = encoder.finder;
+    ImplodeChainFinder& finder = encoder.chain;
     finder.data = encoder.buffer;
     finder.data_end = 0;
     finder.dictionary_size = 1u << (bits + 6);
     finder.chain_depth = settings.chain_depth;
     finder.nice_length = settings.nice_length;
     encoder.jump_length = settings.jump_length;
-    match_finder_reset(finder);
+    chain_finder_reset(finder);
     std::memset(&encoder.fast, 0, sizeof encoder.fast);
 
     encoder.writer.bits = 0;
@@ -118,7 +118,7 @@ Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, co
         // Until the input ends, the lookahead stays unparsed so that every
         // position of the block can be hashed.
         const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
-        encoder.finder.data_end = available;
+        encoder.chain.data_end = available;
         if (end > cursor) parse_block(encoder, cursor, end);
         cursor = end;
         if (encoder.writer.refused) return Result::write_failed;

@@ -9,7 +9,7 @@
 
 #include "codec/code_tables.hpp"
 #include "codec/implode_bit_writer.hpp"
-#include "codec/implode_match_finder.hpp"
+#include "codec/implode_chain_finder.hpp"
 #include "codec/implode_tables.hpp"
 #include "codec/stream_io.hpp"
 #include "voderi/codec.hpp"
@@ -50,7 +50,7 @@ struct alignas(4096) ImplodeEncoder {
     std::uint8_t distance_cost[4096 + 1];                  // distance code and low bits, length >= 3
     std::uint8_t pair_distance_cost[kLengthTwoMaxDistance + 1];  // the same for length 2
 
-    ImplodeMatchFinder finder;
+    ImplodeChainFinder chain;
     ImplodeFastTables fast;
     ImplodeBitWriter writer;
 

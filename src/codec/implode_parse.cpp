@@ -29,7 +29,7 @@ void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t
 }  // namespace
 
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    ImplodeMatchFinder& finder = encoder.finder;
+    ImplodeChainFinder& finder = encoder.chain;
     std::uint64_t* const node = encoder.node;
     const std::uint8_t* const data = encoder.buffer;
     const std::uint32_t size = end - start;
@@ -47,7 +47,7 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
 
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
         unsigned pair_distance = 0;
-        const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
+        const unsigned found = chain_finder_find(finder, position, limit, encoder.matches, pair_distance);
         // No pair (distance 0) prices far above any path: a literal from the
         // next position always replaces it.
         here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
@@ -62,7 +62,7 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
             // only recorded, not searched or expanded.
             here[longest.length] = std::min(here[longest.length], base + encoder.distance_node[longest.distance] +
                                                                       encoder.length_node[longest.length]);
-            for (unsigned k = 1; k < longest.length; ++k) match_finder_insert(finder, position + k);
+            for (unsigned k = 1; k < longest.length; ++k) chain_finder_insert(finder, position + k);
             i += longest.length;
             continue;
         }

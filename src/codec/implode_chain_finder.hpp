@@ -1,5 +1,6 @@
-// Match finder of the encoder. For each position the parser wants, for each
-// length, the nearest match of that length (the nearest is the cheapest).
+// Hash-chain match finder of the encoder. For each position the parser
+// wants, for each length, the nearest match of that length (the nearest is
+// the cheapest).
 // Three tables give it: the latest position of every byte pair (length-2
 // matches reach only 256 back, so the nearest pair is all that matters), the
 // latest two positions of every 3-byte hash (the nearest match of 3 bytes
@@ -17,15 +18,11 @@
 
 #include "codec/byte_order.hpp"
 #include "codec/implode_hash.hpp"
+#include "codec/implode_match.hpp"
 
 namespace voderi::codec {
 
-struct ImplodeMatch {
-    std::uint16_t length;
-    std::uint16_t distance;
-};
-
-struct ImplodeMatchFinder {
+struct ImplodeChainFinder {
     static constexpr unsigned kHash3Bits = 15;
     static constexpr unsigned kHash4Bits = 15;
     static constexpr unsigned kChainSize = 4096;  // the largest dictionary
@@ -42,30 +39,30 @@ struct ImplodeMatchFinder {
     std::uint16_t chain[kChainSize];        // previous position with the same 4-byte hash, by position mod 4096
 };
 
-inline std::uint32_t finder_pair_key(std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes & 0xFFFF); }
-inline std::uint32_t finder_hash3(std::uint64_t bytes) { return hash_bytes<3, ImplodeMatchFinder::kHash3Bits>(bytes); }
-inline std::uint32_t finder_hash4(std::uint64_t bytes) { return hash_bytes<4, ImplodeMatchFinder::kHash4Bits>(bytes); }
+inline std::uint32_t chain_pair_key(std::uint64_t bytes) { return static_cast<std::uint32_t>(bytes & 0xFFFF); }
+inline std::uint32_t chain_hash3(std::uint64_t bytes) { return hash_bytes<3, ImplodeChainFinder::kHash3Bits>(bytes); }
+inline std::uint32_t chain_hash4(std::uint64_t bytes) { return hash_bytes<4, ImplodeChainFinder::kHash4Bits>(bytes); }
 
-void match_finder_reset(ImplodeMatchFinder& finder);
+void chain_finder_reset(ImplodeChainFinder& finder);
 
 // Records `position` near the end of the input, where fewer than 8 bytes follow.
-void match_finder_insert_tail(ImplodeMatchFinder& finder, std::uint32_t position);
+void chain_finder_insert_tail(ImplodeChainFinder& finder, std::uint32_t position);
 
 // Records `position` without searching.
-inline void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t position) {
+inline void chain_finder_insert(ImplodeChainFinder& finder, std::uint32_t position) {
     if (position + 8 > finder.data_end) {
-        match_finder_insert_tail(finder, position);
+        chain_finder_insert_tail(finder, position);
         return;
     }
     const std::uint64_t bytes = load_le64(finder.data + position);
     const auto stored = static_cast<std::uint16_t>(position);
-    std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
-    finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+    std::uint16_t& head4 = finder.head4[chain_hash4(bytes)];
+    finder.chain[position % ImplodeChainFinder::kChainSize] = head4;
     head4 = stored;
-    std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
+    std::uint16_t* head3 = finder.head3 + 2 * chain_hash3(bytes);
     head3[1] = head3[0];
     head3[0] = stored;
-    finder.pair_last[finder_pair_key(bytes)] = stored;
+    finder.pair_last[chain_pair_key(bytes)] = stored;
 }
 
 // Searches the matches at `position` no longer than `limit` bytes, then
@@ -73,11 +70,7 @@ inline void match_finder_insert(ImplodeMatchFinder& finder, std::uint32_t positi
 // by increasing length, each the nearest of its length, and returns their
 // number; sets `pair_distance` to the distance of the nearest length-2
 // match within reach, or 0.
-unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, unsigned limit,
+unsigned chain_finder_find(ImplodeChainFinder& finder, std::uint32_t position, unsigned limit,
                            ImplodeMatch* matches, unsigned& pair_distance);
-
-// Length of the common prefix of a and b, at most `limit`; may read up to 7
-// bytes past a + limit and b + limit.
-unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit);
 
 }  // namespace voderi::codec

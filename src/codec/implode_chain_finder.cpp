@@ -1,4 +1,4 @@
-#include "codec/implode_match_finder.hpp"
+#include "codec/implode_chain_finder.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -15,17 +15,7 @@ unsigned match_length(const std::uint8_t* here, const std::uint8_t* there, std::
 
 }  // namespace
 
-unsigned common_length(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
-    unsigned length = 0;
-    while (length < limit) {
-        const std::uint64_t difference = load_le64(a + length) ^ load_le64(b + length);
-        if (difference != 0) return std::min(limit, length + (std::countr_zero(difference) >> 3));
-        length += 8;
-    }
-    return limit;
-}
-
-void match_finder_reset(ImplodeMatchFinder& finder) {
+void chain_finder_reset(ImplodeChainFinder& finder) {
     std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), 0);
     std::fill(std::begin(finder.head3), std::end(finder.head3), 0);
     std::fill(std::begin(finder.head4), std::end(finder.head4), 0);
@@ -33,32 +23,32 @@ void match_finder_reset(ImplodeMatchFinder& finder) {
 }
 
 // Each table takes only positions whose key lies wholly in the input.
-void match_finder_insert_tail(ImplodeMatchFinder& finder, std::uint32_t position) {
+void chain_finder_insert_tail(ImplodeChainFinder& finder, std::uint32_t position) {
     const std::uint64_t bytes = load_le64(finder.data + position);
     const auto stored = static_cast<std::uint16_t>(position);
     if (position + 3 < finder.data_end) {
-        std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
-        finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+        std::uint16_t& head4 = finder.head4[chain_hash4(bytes)];
+        finder.chain[position % ImplodeChainFinder::kChainSize] = head4;
         head4 = stored;
     }
     if (position + 2 < finder.data_end) {
-        std::uint16_t* head3 = finder.head3 + 2 * finder_hash3(bytes);
+        std::uint16_t* head3 = finder.head3 + 2 * chain_hash3(bytes);
         head3[1] = head3[0];
         head3[0] = stored;
     }
-    if (position + 1 < finder.data_end) finder.pair_last[finder_pair_key(bytes)] = stored;
+    if (position + 1 < finder.data_end) finder.pair_last[chain_pair_key(bytes)] = stored;
 }
 
-unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, unsigned limit,
+unsigned chain_finder_find(ImplodeChainFinder& finder, std::uint32_t position, unsigned limit,
                            ImplodeMatch* matches, unsigned& pair_distance) {
     const std::uint8_t* const here = finder.data + position;
     const std::uint64_t bytes = load_le64(here);
     // Earlier input that a match may reach: the dictionary, and no farther
     // back than the first byte.
     const std::uint32_t reach = std::min<std::uint32_t>(finder.dictionary_size, position);
-    std::uint16_t& pair_slot = finder.pair_last[finder_pair_key(bytes)];
-    std::uint16_t* const head3 = finder.head3 + 2 * finder_hash3(bytes);
-    std::uint16_t& head4 = finder.head4[finder_hash4(bytes)];
+    std::uint16_t& pair_slot = finder.pair_last[chain_pair_key(bytes)];
+    std::uint16_t* const head3 = finder.head3 + 2 * chain_hash3(bytes);
+    std::uint16_t& head4 = finder.head4[chain_hash4(bytes)];
 
     pair_distance = 0;
     if (limit >= 2) {
@@ -104,17 +94,17 @@ unsigned match_finder_find(ImplodeMatchFinder& finder, std::uint32_t position, u
                 }
             }
             previous = distance;
-            distance = distance_to(position, finder.chain[(position - distance) % ImplodeMatchFinder::kChainSize]);
+            distance = distance_to(position, finder.chain[(position - distance) % ImplodeChainFinder::kChainSize]);
         }
     }
 
-    // Record the position (as match_finder_insert does, with the slots at hand).
+    // Record the position (as chain_finder_insert does, with the slots at hand).
     if (position + 8 > finder.data_end) {
-        match_finder_insert_tail(finder, position);
+        chain_finder_insert_tail(finder, position);
         return found;
     }
     const auto stored = static_cast<std::uint16_t>(position);
-    finder.chain[position % ImplodeMatchFinder::kChainSize] = head4;
+    finder.chain[position % ImplodeChainFinder::kChainSize] = head4;
     head4 = stored;
     head3[1] = head3[0];
     head3[0] = stored;
