@@ -17,11 +17,12 @@ namespace {
 // visits; a match of `jump_length` or more is taken as found and the
 // positions inside it are not visited, which is where the default level
 // saves most of its time (long matches are cheap per byte whatever the
-// parse around them). The fast level has its own parser and tables and uses
-// none of these.
+// parse around them). The chain settings are the default level's: the best
+// level's tree finder finds every nearest match without a bound. The fast
+// level has its own parser and tables and uses none of these.
 struct LevelSettings {
     unsigned chain_depth;  // chain candidates per position
-    unsigned nice_length;  // a match this long ends the search
+    unsigned nice_length;  // a match this long ends the chain search
     unsigned jump_length;  // optimal parse: a match this long is taken at once
 };
 
@@ -29,7 +30,7 @@ LevelSettings level_settings(Level level) {
     switch (level) {
         case Level::fast: return {4, 32, kMaxMatchLength};
         case Level::normal: return {48, 256, 7};
-        case Level::best: return {4096, kMaxMatchLength, kMaxMatchLength};
+        case Level::best: return {0, 0, kMaxMatchLength};
     }
     return {48, 256, 7};
 }
@@ -79,14 +80,21 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
     encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
-    ImplodeChainFinder& finder = encoder.chain;
-    finder.data = encoder.buffer;
-    finder.data_end = 0;
-    finder.dictionary_size = 1u << (bits + 6);
-    finder.chain_depth = settings.chain_depth;
-    finder.nice_length = settings.nice_length;
+    ImplodeChainFinder& chain = encoder.chain;
+    chain.data = encoder.buffer;
+    chain.data_end = 0;
+    chain.dictionary_size = 1u << (bits + 6);
+    chain.chain_depth = settings.chain_depth;
+    chain.nice_length = settings.nice_length;
+    ImplodeTreeFinder& tree = encoder.tree;
+    tree.data = encoder.buffer;
+    tree.data_end = 0;
+    tree.dictionary_size = chain.dictionary_size;
     encoder.jump_length = settings.jump_length;
-    chain_finder_reset(finder);
+    if (options.level == Level::best)
+        tree_finder_reset(tree);
+    else
+        chain_finder_reset(chain);
     std::memset(&encoder.fast, 0, sizeof encoder.fast);
 
     encoder.writer.bits = 0;
@@ -119,6 +127,7 @@ Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, co
         // position of the block can be hashed.
         const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
         encoder.chain.data_end = available;
+        encoder.tree.data_end = available;
         if (end > cursor) parse_block(encoder, cursor, end);
         cursor = end;
         if (encoder.writer.refused) return Result::write_failed;

@@ -11,6 +11,7 @@
 #include "codec/implode_bit_writer.hpp"
 #include "codec/implode_chain_finder.hpp"
 #include "codec/implode_tables.hpp"
+#include "codec/implode_tree_finder.hpp"
 #include "codec/stream_io.hpp"
 #include "voderi/codec.hpp"
 
@@ -34,7 +35,7 @@ struct ImplodeFastTables {
 struct alignas(4096) ImplodeEncoder {
     static constexpr std::uint32_t kHistory = 4096;     // bytes kept before the block
     static constexpr std::uint32_t kBlock = 1u << 17;   // bytes parsed per step
-    static constexpr std::uint32_t kLookahead = 8;      // bytes read past the block
+    static constexpr std::uint32_t kLookahead = 520;    // bytes read past the block: the longest match and a word
     static constexpr std::uint32_t kSlack = 16;         // readable bytes past the data, for word compares
     static constexpr std::uint32_t kBufferSize = kHistory + kBlock + kLookahead;
     static constexpr std::uint32_t kMaxParse = kHistory + kBlock;  // longest block (the first one)
@@ -50,7 +51,8 @@ struct alignas(4096) ImplodeEncoder {
     std::uint8_t distance_cost[4096 + 1];                  // distance code and low bits, length >= 3
     std::uint8_t pair_distance_cost[kLengthTwoMaxDistance + 1];  // the same for length 2
 
-    ImplodeChainFinder chain;
+    ImplodeChainFinder chain;  // the default level's
+    ImplodeTreeFinder tree;    // the best level's
     ImplodeFastTables fast;
     ImplodeBitWriter writer;
 

@@ -26,10 +26,19 @@ void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t
     }
 }
 
-}  // namespace
+inline unsigned find_matches(ImplodeChainFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatch* matches,
+                             unsigned& pair_distance) {
+    return chain_finder_find(finder, position, limit, matches, pair_distance);
+}
+inline unsigned find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatch* matches,
+                             unsigned& pair_distance) {
+    return tree_finder_find(finder, position, limit, matches, pair_distance);
+}
+inline void insert_position(ImplodeChainFinder& finder, std::uint32_t position) { chain_finder_insert(finder, position); }
+inline void insert_position(ImplodeTreeFinder& finder, std::uint32_t position) { tree_finder_insert(finder, position); }
 
-void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    ImplodeChainFinder& finder = encoder.chain;
+template <typename Finder>
+void parse_with(ImplodeEncoder& encoder, Finder& finder, std::uint32_t start, std::uint32_t end) {
     std::uint64_t* const node = encoder.node;
     const std::uint8_t* const data = encoder.buffer;
     const std::uint32_t size = end - start;
@@ -47,7 +56,7 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
 
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
         unsigned pair_distance = 0;
-        const unsigned found = chain_finder_find(finder, position, limit, encoder.matches, pair_distance);
+        const unsigned found = find_matches(finder, position, limit, encoder.matches, pair_distance);
         // No pair (distance 0) prices far above any path: a literal from the
         // next position always replaces it.
         here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
@@ -62,7 +71,7 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
             // only recorded, not searched or expanded.
             here[longest.length] = std::min(here[longest.length], base + encoder.distance_node[longest.distance] +
                                                                       encoder.length_node[longest.length]);
-            for (unsigned k = 1; k < longest.length; ++k) chain_finder_insert(finder, position + k);
+            for (unsigned k = 1; k < longest.length; ++k) insert_position(finder, position + k);
             i += longest.length;
             continue;
         }
@@ -83,6 +92,15 @@ void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t e
     for (std::uint32_t i = size; i > 0; i -= static_cast<std::uint32_t>(node[i]) & kLengthMask)
         *--token = static_cast<std::uint32_t>(node[i]);
     emit_path(encoder, start, token, path_end);
+}
+
+}  // namespace
+
+void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    if (encoder.level == Level::best)
+        parse_with(encoder, encoder.tree, start, end);
+    else
+        parse_with(encoder, encoder.chain, start, end);
 }
 
 }  // namespace voderi::codec
