@@ -24,15 +24,16 @@ struct LevelSettings {
     unsigned chain_depth;  // chain candidates per position
     unsigned nice_length;  // a match this long ends the chain search
     unsigned jump_length;  // optimal parse: a match this long is taken at once
+    bool lazy_jump;        // ... unless the next position has a longer one
 };
 
 LevelSettings level_settings(Level level) {
     switch (level) {
-        case Level::fast: return {4, 32, kMaxMatchLength};
-        case Level::normal: return {48, 256, 7};
-        case Level::best: return {0, 0, kMaxMatchLength};
+        case Level::fast: return {4, 32, kMaxMatchLength, false};
+        case Level::normal: return {48, 256, 7, false};
+        case Level::best: return {0, 0, kMaxMatchLength, false};
     }
-    return {48, 256, 7};
+    return {48, 256, 7, false};
 }
 
 unsigned dictionary_bits_for(unsigned dictionary_size) {
@@ -91,6 +92,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
     tree.data_end = 0;
     tree.dictionary_size = chain.dictionary_size;
     encoder.jump_length = settings.jump_length;
+    encoder.lazy_jump = settings.lazy_jump;
     if (options.level == Level::best)
         tree_finder_reset(tree);
     else

@@ -66,10 +66,13 @@ struct alignas(4096) ImplodeEncoder {
     std::uint64_t distance_node[4096 + 1];
     std::uint64_t pair_node[kLengthTwoMaxDistance + 1];  // length 2 and its distance together
     unsigned jump_length = 518;     // a match this long is taken without looking inside it
+    bool lazy_jump = false;         // ... unless the next position has a longer one
 
-    std::uint64_t node[kMaxParse + 2];  // cheapest way found to reach each position of the block, and a spare
-    std::uint32_t path[kMaxParse];      // the chosen tokens, in order
-    ImplodeMatch matches[kMaxMatchLength];
+    static constexpr std::uint32_t kRingSize = 2048;  // twice a ring of more positions than a match reaches
+    std::uint64_t ring[kRingSize];        // cheapest way found so far to the positions ahead (see implode_parse.cpp)
+    std::uint32_t tokens[kMaxParse + 1];  // the token of the cheapest way to each position the parse expanded, and to the end
+    std::uint32_t path[kMaxParse];        // the chosen tokens, in order
+    ImplodeMatchList lists[2];            // the finder's results at a position and the next
 
     std::uint8_t buffer[kBufferSize + kSlack];
 };

@@ -7,12 +7,20 @@
 #include <cstdint>
 
 #include "codec/byte_order.hpp"
+#include "codec/code_tables.hpp"
 
 namespace voderi::codec {
 
 struct ImplodeMatch {
     std::uint16_t length;
     std::uint16_t distance;
+};
+
+// What a finder found at one position.
+struct ImplodeMatchList {
+    unsigned count;          // matches of 3 bytes or more, by increasing length, each the nearest of its length
+    unsigned pair_distance;  // the nearest length-2 match, or 0
+    ImplodeMatch matches[kMaxMatchLength];
 };
 
 // Length of the common prefix of a and b, at most `limit`; may read up to 7
