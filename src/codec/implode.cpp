@@ -13,27 +13,21 @@ namespace voderi::codec {
 
 namespace {
 
-// How hard each level looks. The optimal parse relaxes every position it
-// visits; a match of `jump_length` or more is taken as found and the
-// positions inside it are not visited, which is where the default level
-// saves most of its time (long matches are cheap per byte whatever the
-// parse around them). The chain settings are the default level's: the best
-// level's tree finder finds every nearest match without a bound. The fast
-// level has its own parser and tables and uses none of these.
+// How far each optimal parse looks. Both levels search every position
+// with the tree finder, which gives the nearest match of every length, so
+// neither misses a match the data holds. The best level relaxes every
+// position; the default level takes a match of `jump_length` or more as it
+// is and does not expand the positions inside it, unless the next position
+// has a longer one (the lazy check a greedy encoder makes, so that the jump
+// never does worse than one). The fast level has its own parser and tables.
 struct LevelSettings {
-    unsigned chain_depth;  // chain candidates per position
-    unsigned nice_length;  // a match this long ends the chain search
-    unsigned jump_length;  // optimal parse: a match this long is taken at once
+    unsigned jump_length;  // a match this long is taken at once
     bool lazy_jump;        // ... unless the next position has a longer one
 };
 
 LevelSettings level_settings(Level level) {
-    switch (level) {
-        case Level::fast: return {4, 32, kMaxMatchLength, false};
-        case Level::normal: return {48, 256, 7, false};
-        case Level::best: return {0, 0, kMaxMatchLength, false};
-    }
-    return {48, 256, 7, false};
+    if (level == Level::normal) return {14, true};
+    return {kMaxMatchLength, false};
 }
 
 unsigned dictionary_bits_for(unsigned dictionary_size) {
@@ -81,22 +75,15 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
     encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
-    ImplodeChainFinder& chain = encoder.chain;
-    chain.data = encoder.buffer;
-    chain.data_end = 0;
-    chain.dictionary_size = 1u << (bits + 6);
-    chain.chain_depth = settings.chain_depth;
-    chain.nice_length = settings.nice_length;
+    encoder.dictionary_size = 1u << (bits + 6);
+    encoder.data_end = 0;
     ImplodeTreeFinder& tree = encoder.tree;
     tree.data = encoder.buffer;
     tree.data_end = 0;
-    tree.dictionary_size = chain.dictionary_size;
+    tree.dictionary_size = encoder.dictionary_size;
     encoder.jump_length = settings.jump_length;
     encoder.lazy_jump = settings.lazy_jump;
-    if (options.level == Level::best)
-        tree_finder_reset(tree);
-    else
-        chain_finder_reset(chain);
+    if (options.level != Level::fast) tree_finder_reset(tree);
     std::memset(&encoder.fast, 0, sizeof encoder.fast);
 
     encoder.writer.bits = 0;
@@ -128,7 +115,7 @@ Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, co
         // Until the input ends, the lookahead stays unparsed so that every
         // position of the block can be hashed.
         const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
-        encoder.chain.data_end = available;
+        encoder.data_end = available;
         encoder.tree.data_end = available;
         if (end > cursor) parse_block(encoder, cursor, end);
         cursor = end;

@@ -9,7 +9,7 @@
 
 #include "codec/code_tables.hpp"
 #include "codec/implode_bit_writer.hpp"
-#include "codec/implode_chain_finder.hpp"
+#include "codec/implode_match.hpp"
 #include "codec/implode_tables.hpp"
 #include "codec/implode_tree_finder.hpp"
 #include "codec/stream_io.hpp"
@@ -44,6 +44,8 @@ struct alignas(4096) ImplodeEncoder {
     Level level = Level::normal;
     unsigned literal_mode = 0;
     unsigned dictionary_bits = 6;  // low distance bits of matches longer than 2
+    unsigned dictionary_size = 4096;
+    std::uint32_t data_end = 0;    // bytes of `buffer` that hold input
 
     // Price in bits of each token, from the fixed codes.
     std::uint8_t literal_cost[256];
@@ -51,8 +53,7 @@ struct alignas(4096) ImplodeEncoder {
     std::uint8_t distance_cost[4096 + 1];                  // distance code and low bits, length >= 3
     std::uint8_t pair_distance_cost[kLengthTwoMaxDistance + 1];  // the same for length 2
 
-    ImplodeChainFinder chain;  // the default level's
-    ImplodeTreeFinder tree;    // the best level's
+    ImplodeTreeFinder tree;  // the optimal parse's
     ImplodeFastTables fast;
     ImplodeBitWriter writer;
 

@@ -57,7 +57,7 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
     const std::uint8_t* const here = encoder.buffer + position;
     // An empty or stale slot compares the position with itself and counts
     // as no match.
-    const std::uint32_t reach = std::min(encoder.chain.dictionary_size, position);
+    const std::uint32_t reach = std::min(encoder.dictionary_size, position);
     Survey found{};
     // The best as one key, the length above the slot's nearness (slot 0
     // holds the newest position), so that a maximum finds it: taken as a
@@ -86,7 +86,7 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
 inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsigned limit, std::uint64_t bytes,
                     const Survey& found, std::uint32_t pair_distance) {
     const std::uint8_t* const here = encoder.buffer + position;
-    const std::uint32_t reach = std::min(encoder.chain.dictionary_size, position);
+    const std::uint32_t reach = std::min(encoder.dictionary_size, position);
     unsigned best = found.best;
     std::uint32_t best_distance = found.best_distance;
     // Eight bytes or more: the candidates that got that far race on.
@@ -126,7 +126,7 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     // Every position reads 8 bytes. At the end of the input the bytes past
     // it are zeroed, so that the hashes there depend on the input alone;
     // matches never count them (they are cut at the block's end).
-    const std::uint32_t data_end = encoder.chain.data_end;
+    const std::uint32_t data_end = encoder.data_end;
     if (end == data_end) std::memset(encoder.buffer + data_end, 0, 8);
 
     // Positions go in pairs: both lookups start together, so their loads

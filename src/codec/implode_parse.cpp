@@ -29,14 +29,9 @@ void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t
     }
 }
 
-inline void find_matches(ImplodeChainFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatchList& list) {
-    list.count = chain_finder_find(finder, position, limit, list.matches, list.pair_distance);
-}
 inline void find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatchList& list) {
     list.count = tree_finder_find(finder, position, limit, list.matches, list.pair_distance);
 }
-inline void insert_position(ImplodeChainFinder& finder, std::uint32_t position) { chain_finder_insert(finder, position); }
-inline void insert_position(ImplodeTreeFinder& finder, std::uint32_t position) { tree_finder_insert(finder, position); }
 
 // The prices of the positions a relaxation can still reach, in a ring of
 // kRing slots: a match reaches at most 518 on, so a position's slot is free
@@ -75,8 +70,10 @@ inline void relax_matches(const ImplodeEncoder& encoder, std::uint64_t* ring, st
     }
 }
 
-template <typename Finder>
-void parse_with(ImplodeEncoder& encoder, Finder& finder, std::uint32_t start, std::uint32_t end) {
+}  // namespace
+
+void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    ImplodeTreeFinder& finder = encoder.tree;
     std::uint64_t* const ring = encoder.ring;
     std::uint32_t* const tokens = encoder.tokens;
     const std::uint8_t* const data = encoder.buffer;
@@ -121,7 +118,7 @@ void parse_with(ImplodeEncoder& encoder, Finder& finder, std::uint32_t start, st
                 relax(ring, here + longest.length,
                       base + encoder.distance_node[longest.distance] + encoder.length_node[longest.length]);
                 for (unsigned k = 1; k < longest.length; ++k) {
-                    if (k > 1 || !searched_ahead) insert_position(finder, position + k);
+                    if (k > 1 || !searched_ahead) tree_finder_insert(finder, position + k);
                     take_reached(ring, i + k);
                 }
                 searched_ahead = false;
@@ -140,15 +137,6 @@ void parse_with(ImplodeEncoder& encoder, Finder& finder, std::uint32_t start, st
     std::uint32_t* token = path_end;
     for (std::uint32_t i = size; i > 0; i -= tokens[i] & kLengthMask) *--token = tokens[i];
     emit_path(encoder, start, token, path_end);
-}
-
-}  // namespace
-
-void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    if (encoder.level == Level::best)
-        parse_with(encoder, encoder.tree, start, end);
-    else
-        parse_with(encoder, encoder.chain, start, end);
 }
 
 }  // namespace voderi::codec

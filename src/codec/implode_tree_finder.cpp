@@ -1,6 +1,7 @@
 #include "codec/implode_tree_finder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "codec/code_tables.hpp"
@@ -68,7 +69,8 @@ unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
     for (unsigned steps = ImplodeTreeFinder::kWindow; distance - 1 < reach && steps > 0; --steps) {
         const std::uint8_t* const there = here - distance;
         const std::uint32_t node = link_index(position - distance);
-        const std::uint16_t link_below = links[node + kSortsBelow], link_above = links[node + kSortsAbove];
+        std::uint32_t both;
+        std::memcpy(&both, links + node, sizeof both);
         unsigned length = std::min(below_length, above_length);
         std::uint64_t theirs = load_le64(there + length), ours = load_le64(here + length);
         if (theirs == ours) {
@@ -90,20 +92,20 @@ unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
         if (length >= data_limit) {
             // Equal as far as it matters: the new position takes the node's
             // place and its subtrees, and the older node leaves the tree.
-            links[below] = link_below;
-            links[above] = link_above;
+            links[below] = static_cast<std::uint16_t>(both);
+            links[above] = static_cast<std::uint16_t>(both >> 16);
             return found;
         }
         // The node hangs on the side it sorts on, and the walk goes on into
         // its subtree that lies towards the new position.
-        const std::uint32_t sorts_below =
-            0u - static_cast<std::uint32_t>(((theirs >> shift) & 0xFF) < ((ours >> shift) & 0xFF));
+        const bool below_it = ((theirs >> shift) & 0xFF) < ((ours >> shift) & 0xFF);
+        const std::uint32_t sorts_below = 0u - static_cast<std::uint32_t>(below_it);
         links[(below & sorts_below) | (above & ~sorts_below)] = static_cast<std::uint16_t>(position - distance);
         below = ((node + kSortsAbove) & sorts_below) | (below & ~sorts_below);
         above = (above & sorts_below) | ((node + kSortsBelow) & ~sorts_below);
         below_length = (length & sorts_below) | (below_length & ~sorts_below);
         above_length = (above_length & sorts_below) | (length & ~sorts_below);
-        distance = distance_to(position, static_cast<std::uint16_t>((link_above & sorts_below) | (link_below & ~sorts_below)));
+        distance = distance_to(position, static_cast<std::uint16_t>(both >> (below_it ? 16 : 0)));
     }
     links[below] = no_node(position);
     links[above] = no_node(position);
