@@ -38,7 +38,9 @@ struct alignas(4096) ImplodeEncoder {
     static constexpr std::uint32_t kLookahead = 520;    // bytes read past the block: the longest match and a word
     static constexpr std::uint32_t kSlack = 16;         // readable bytes past the data, for word compares
     static constexpr std::uint32_t kBufferSize = kHistory + kBlock + kLookahead;
-    static constexpr std::uint32_t kMaxParse = kHistory + kBlock;  // longest block (the first one)
+    // The longest block: the first one, when the input ends within the first
+    // buffer of it.
+    static constexpr std::uint32_t kMaxParse = kBufferSize;
     static_assert(kBlock % 65536 == 0, "the match finder keeps positions modulo 65536");
 
     Level level = Level::normal;

@@ -189,6 +189,18 @@ TEST(Implode, LongRunsUseTheLongestLength) {
     }
 }
 
+// Inputs that end just before, at and just past the end of the encoder's
+// first block (4096 bytes of history and 131072 parsed, with the longest
+// match and a word read past them) fit the parse's tables.
+TEST(Implode, InputsEndingAroundTheFirstBlock) {
+    const Bytes program = read_corpus("elf-libc.so.6");
+    for (const std::size_t size : {135167u, 135168u, 135169u, 135687u, 135688u, 135689u})
+        for (ImplodeLevel level : kLevels) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + level_name(level));
+            round_trip(Bytes(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(size)), {0, 4096, level});
+        }
+}
+
 namespace {
 
 // Hands the input over in pieces of varying size, as a pipe would.
