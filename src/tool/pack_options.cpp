@@ -31,7 +31,10 @@ const char* const kPackHelp =
     "                     P (absolute directories), V (volume label),\n"
     "                     I (list only); --preset QD is --preset 0x06\n"
     "  --label TEXT       volume label, at most 24 characters\n"
-    "  --ascii            code literals for text (default: plain literals)\n"
+    "  --literals MODE    auto (default): each member in the literal mode that\n"
+    "                     gives it the smaller stream; plain: 8-bit literals;\n"
+    "                     coded: literals coded for text\n"
+    "  --ascii            the same as --literals coded\n"
     "  --dict N           dictionary of 1024, 2048 or 4096 bytes (default 4096)\n"
     "  --fast, --best     less or more effort to compress\n"
     "  --help, --version\n"
@@ -86,6 +89,7 @@ std::uint32_t parse_preset(std::string_view word) {
 
 PackOptions parse_pack_options(const std::vector<std::string>& words) {
     PackOptions options;
+    options.implode = default_codec_options();
     CommandWords reader(words);
     while (!reader.done()) {
         const CommandWords::Word word = reader.next();

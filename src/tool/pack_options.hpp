@@ -17,7 +17,7 @@ struct PackOptions {
     std::optional<std::string> base;  // in stored form (see base_path_from_option)
     std::uint32_t preset_options = 0;
     std::string label;
-    voderi::ImplodeOptions implode;
+    voderi::ImplodeOptions implode;  // as default_codec_options() gives them until an option says otherwise
     std::vector<std::string> inputs;
 };
 

@@ -260,3 +260,70 @@ TEST(Implode, BestLevelIsOptimal) {
                 EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 12);
             }
 }
+
+namespace {
+
+Bytes implode_with(std::span<const std::uint8_t> input, voderi::LiteralMode mode, ImplodeLevel level,
+                   std::uint16_t dictionary = 4096) {
+    Bytes stream(voderi::implode_bound(input.size()));
+    const voderi::Written written = voderi::implode(input, stream, {mode, dictionary, level});
+    EXPECT_EQ(written.result, voderi::Result::ok);
+    stream.resize(written.size);
+    return stream;
+}
+
+}  // namespace
+
+// Automatic literals: coded for text, plain for programs and noise, plain
+// where both come out the same size. At the optimal levels the stream is
+// exactly the smaller mode's stream; the fast level, one greedy parse
+// written both ways, stays within 1% of it. Every stream decodes by the
+// independent decoder.
+TEST(Implode, AutomaticLiteralsGiveTheSmallerStream) {
+    struct Case {
+        const char* file;
+        std::uint8_t mode;
+    };
+    const Case cases[] = {{"text-gpl3.txt", 1},     {"src-stl_algo.h", 1}, {"small-64.txt", 1}, {"elf-ls", 0},
+                          {"random-256KiB.bin", 0}, {"zeros-1MiB.bin", 0}, {"empty.bin", 0}};
+    for (const Case& c : cases) {
+        const Bytes input = read_corpus(c.file);
+        for (ImplodeLevel level : kLevels)
+            for (std::uint16_t dictionary : {1024, 4096}) {
+                SCOPED_TRACE(std::string(c.file) + ", " + level_name(level) + ", " + std::to_string(dictionary));
+                const Bytes chosen = implode_with(input, voderi::LiteralMode::automatic, level, dictionary);
+                const Bytes plain = implode_with(input, voderi::LiteralMode::plain, level, dictionary);
+                const Bytes coded = implode_with(input, voderi::LiteralMode::coded, level, dictionary);
+                const Bytes& smaller = coded.size() < plain.size() ? coded : plain;
+                ASSERT_FALSE(chosen.empty());
+                EXPECT_EQ(chosen[0], c.mode);
+                if (level == ImplodeLevel::fast)
+                    EXPECT_LE(chosen.size(), smaller.size() + smaller.size() / 100);
+                else
+                    EXPECT_TRUE(chosen == smaller);
+                const ReferenceExplode decoded = reference_explode(chosen);
+                EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok);
+                EXPECT_EQ(decoded.stream_size, chosen.size());
+                EXPECT_TRUE(decoded.output == input);
+            }
+    }
+}
+
+// Held streams are bounded: once one reaches 4 MiB the mode smaller so far
+// is kept for the rest, and what it held goes out then, in one write before
+// the rest (noise makes both streams grow fastest). Streaming in small
+// pieces gives the same bytes.
+TEST(Implode, AutomaticLiteralsChooseBeforeTheHeldStreamsGrowLarge) {
+    std::mt19937 random(13);
+    Bytes noise(4608 * 1024);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    const Bytes chosen = implode_with(noise, voderi::LiteralMode::automatic, ImplodeLevel::fast);
+    EXPECT_TRUE(chosen == implode_with(noise, voderi::LiteralMode::plain, ImplodeLevel::fast));
+    voderi::Encoder encoder;
+    ChoppyStream automatic{&noise, 0, 0, {}, 0};
+    EXPECT_EQ(encoder.implode({voderi::LiteralMode::automatic, 4096, ImplodeLevel::fast}, choppy_read, collect_write,
+                              &automatic),
+              voderi::Result::ok);
+    EXPECT_TRUE(automatic.output == chosen);
+    EXPECT_GT(automatic.writes, 1u);
+}
