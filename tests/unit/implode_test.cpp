@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,32 @@ TEST(Implode, CorpusRoundTrips) {
     }
 }
 
+// The default level is never larger than the reference encoder on any file
+// of the corpus, in either literal mode and with any dictionary; the
+// reference's sizes are in the vectors' manifest (its streams named
+// SOURCE.MODE.DICTIONARY.pk).
+TEST(Implode, DefaultLevelIsNeverLargerThanTheReference) {
+    std::ifstream manifest(std::string(VODERI_TEST_DATA) + "/vectors/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);  // column names
+    std::size_t compared = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, source, mode, dictionary, size;
+        std::getline(fields, name, '\t');
+        std::getline(fields, source, '\t');
+        std::getline(fields, mode, '\t');
+        std::getline(fields, dictionary, '\t');
+        std::getline(fields, size, '\t');
+        if (source == "-" || name != source + "." + mode + "." + dictionary + ".pk") continue;
+        const ImplodeOptions options{static_cast<std::uint8_t>(mode == "ascii" ? 1 : 0),
+                                     static_cast<std::uint16_t>(std::stoul(dictionary)), ImplodeLevel::normal};
+        EXPECT_LE(implode_buffer(read_corpus(source), options).size(), std::stoul(size)) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 13u * 6u);
+}
+
 namespace {
 
 Bytes repeat_after(Bytes prefix, std::size_t distance, std::size_t count) {
@@ -244,9 +271,10 @@ TEST(Implode, StreamingMatchesBuffer) {
         }
 }
 
-// The best level finds the cheapest parse there is; the default level, with
-// its bounded search, stays within about 8% of it.
-TEST(Implode, BestLevelIsOptimal) {
+// Against the smallest stream there is: the best level, which takes only
+// matches of 64 bytes or more without looking inside them, stays within
+// 0.05% of it (and a byte of padding); the default level within 1%.
+TEST(Implode, OptimalLevelsComeCloseToTheSmallestStream) {
     const Bytes text = read_corpus("text-gpl3.txt");
     const Bytes program = read_corpus("elf-ls");
     const Bytes samples[] = {Bytes(text.begin(), text.begin() + 5000), Bytes(program.begin() + 8192, program.begin() + 13192)};
@@ -256,8 +284,10 @@ TEST(Implode, BestLevelIsOptimal) {
                 const ImplodeOptions best{mode, dictionary, ImplodeLevel::best};
                 SCOPED_TRACE(describe(best));
                 const std::size_t fewest = fewest_stream_bytes(sample, mode, dictionary);
-                EXPECT_EQ(implode_buffer(sample, best).size(), fewest);
-                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 12);
+                const std::size_t best_size = implode_buffer(sample, best).size();
+                EXPECT_GE(best_size, fewest);
+                EXPECT_LE(best_size, fewest + fewest / 2000 + 1);
+                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 100);
             }
 }
 
