@@ -2,8 +2,9 @@
 // codes are fixed), so choosing tokens is a shortest-path problem over the
 // positions of a block: the parse solves it forwards, relaxing from each
 // position its literal and every match length the finder offers, then walks
-// back from the block's end. (The fast level's greedy parse is in
-// implode_fast.cpp.)
+// back from the block's end. While the literal mode is still open it solves
+// one such path per mode over the same matches, as only the literals' prices
+// differ. (The fast level's greedy parse is in implode_fast.cpp.)
 #include <algorithm>
 #include <utility>
 
