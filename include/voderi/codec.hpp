@@ -42,12 +42,21 @@ enum class Result : int {
 };
 
 enum class LiteralMode : int {
-    plain = 0,  // literals as 8-bit bytes
-    coded = 1,  // literals by a fixed code that favours text
+    plain = 0,      // literals as 8-bit bytes
+    coded = 1,      // literals by a fixed code that favours text
+    automatic = 2,  // whichever of the two gives the smaller stream (see ImplodeOptions)
 };
 
 enum class Level : int { fast = VODERI_LEVEL_FAST, normal = VODERI_LEVEL_NORMAL, best = VODERI_LEVEL_BEST };
 
+// LiteralMode::automatic makes one search of the input serve both literal
+// modes: the encoder writes both streams, holding them in memory, and puts
+// out the smaller (plain literals on a tie). At the normal and best levels
+// that stream is exactly the one the smaller mode gives alone; the fast
+// level writes the tokens of one greedy parse in both modes, priced in the
+// literals of the mode ahead. The held streams take memory as they grow:
+// once one reaches 4 MiB (about 10 MiB of typical input) the mode that is
+// smaller so far is chosen for the rest of the input.
 struct ImplodeOptions {
     LiteralMode literal_mode = LiteralMode::plain;
     unsigned dictionary_size = 4096;  // 1024, 2048 or 4096 bytes
@@ -123,7 +132,9 @@ private:
 
 class VODERI_API Encoder {
 public:
-    // Allocates the work area (about 3 MiB); throws std::bad_alloc.
+    // Allocates the work area (about 2.5 MiB); throws std::bad_alloc. With
+    // automatic literals a call holds up to 8 MiB more, kept for the next
+    // call (no_memory when it cannot be had).
     Encoder();
     ~Encoder();
     Encoder(Encoder&&) noexcept;

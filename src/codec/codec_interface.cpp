@@ -75,7 +75,8 @@ std::size_t implode_bound(std::size_t input_size) noexcept {
 }
 
 bool valid_options(const ImplodeOptions& options) noexcept {
-    const bool mode = options.literal_mode == LiteralMode::plain || options.literal_mode == LiteralMode::coded;
+    const bool mode = options.literal_mode == LiteralMode::plain || options.literal_mode == LiteralMode::coded ||
+                      options.literal_mode == LiteralMode::automatic;
     const bool dictionary =
         options.dictionary_size == 1024 || options.dictionary_size == 2048 || options.dictionary_size == 4096;
     const bool level = options.level == Level::fast || options.level == Level::normal || options.level == Level::best;

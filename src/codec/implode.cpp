@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "codec/implode_encoder.hpp"
 
@@ -13,25 +15,22 @@ namespace voderi::codec {
 
 namespace {
 
-// How hard each level looks. The optimal parse relaxes every position it
-// visits; a match of `jump_length` or more is taken as found and the
-// positions inside it are not visited, which is where the default level
-// saves most of its time (long matches are cheap per byte whatever the
-// parse around them). The fast level has its own parser and tables and uses
-// none of these.
+// How far each optimal parse looks. Both levels search every position
+// with the tree finder, which gives the nearest match of every length, so
+// neither misses a match the data holds. A match of `jump_length` or more is
+// taken as it is and the positions inside it are not expanded: at 64 bytes
+// (the best level) that costs about 0.02% of the stream, at 14 (the default
+// level) about 0.3%, and the default level first checks that the next
+// position has no longer match, as a lazy greedy encoder would. The fast
+// level has its own parser and tables.
 struct LevelSettings {
-    unsigned chain_depth;  // chain candidates per position
-    unsigned nice_length;  // a match this long ends the search
-    unsigned jump_length;  // optimal parse: a match this long is taken at once
+    unsigned jump_length;  // a match this long is taken at once
+    bool lazy_jump;        // ... unless the next position has a longer one
 };
 
 LevelSettings level_settings(Level level) {
-    switch (level) {
-        case Level::fast: return {4, 32, kMaxMatchLength};
-        case Level::normal: return {48, 256, 7};
-        case Level::best: return {4096, kMaxMatchLength, kMaxMatchLength};
-    }
-    return {48, 256, 7};
+    if (level == Level::normal) return {14, true};
+    return {64, false};
 }
 
 unsigned dictionary_bits_for(unsigned dictionary_size) {
@@ -49,15 +48,91 @@ void parse_block(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end
         parse_optimal(encoder, start, end);
 }
 
+void reset_writer(ImplodeBitWriter& writer, voderi_write_fn write, void* context) {
+    writer.bits = 0;
+    writer.count = 0;
+    writer.used = 0;
+    writer.write = write;
+    writer.context = context;
+    writer.refused = false;
+}
+
+// The write callback of a way whose stream is held in memory.
+int hold_bytes(void* context, const unsigned char* data, std::size_t size) {
+    auto& held = *static_cast<ImplodeHeld*>(context);
+    try {
+        held.bytes.insert(held.bytes.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        held.out_of_memory = true;
+        return 1;
+    }
+    return 0;
+}
+
+void setup_way(ImplodeWay& way, unsigned literal_mode) {
+    way.literal_mode = literal_mode;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        way.literal_cost[byte] = kLiteralTokens[literal_mode][byte].count;
+        way.literal_node[byte] = (std::uint64_t{way.literal_cost[byte]} << 32) | 1;
+    }
+}
+
+// Ends the choice of the literal mode: the way that has put out fewer bits
+// (plain literals on a tie) hands its held stream to `io` and goes on alone
+// as the first way, writing to `io` from then on.
+Result choose_way(ImplodeEncoder& encoder, const StreamIo& io) {
+    if (encoder.held[0].out_of_memory || encoder.held[1].out_of_memory) return Result::no_memory;
+    const unsigned chosen = way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0;
+    ImplodeWay& first = encoder.ways[0];
+    if (chosen == 1) {
+        const ImplodeWay& second = encoder.ways[1];
+        first.literal_mode = second.literal_mode;
+        std::memcpy(first.literal_cost, second.literal_cost, sizeof first.literal_cost);
+        std::memcpy(first.literal_node, second.literal_node, sizeof first.literal_node);
+        first.writer.bits = second.writer.bits;
+        first.writer.count = second.writer.count;
+        first.writer.used = second.writer.used;
+        std::memcpy(first.writer.buffer, second.writer.buffer, second.writer.used + ImplodeBitWriter::kRoom);
+    }
+    encoder.way_count = 1;
+    encoder.fast_prices = first.literal_cost;
+    first.writer.write = io.write;
+    first.writer.context = io.context;
+    const std::vector<std::uint8_t>& held = encoder.held[chosen].bytes;
+    const bool refused = !held.empty() && io.write(io.context, held.data(), held.size()) != 0;
+    encoder.held[0].bytes.clear();
+    encoder.held[1].bytes.clear();
+    first.writer.refused = refused;
+    return refused ? Result::write_failed : Result::ok;
+}
+
 }  // namespace
 
 void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io) {
     encoder.level = options.level;
-    encoder.literal_mode = options.literal_mode == LiteralMode::coded ? 1 : 0;
     encoder.dictionary_bits = dictionary_bits_for(options.dictionary_size);
     const unsigned bits = encoder.dictionary_bits;
 
-    for (unsigned byte = 0; byte < 256; ++byte) encoder.literal_cost[byte] = kLiteralTokens[encoder.literal_mode][byte].count;
+    // Automatic literals: both ways side by side, each stream held until
+    // one is chosen.
+    const bool open = options.literal_mode == LiteralMode::automatic;
+    encoder.way_count = open ? 2 : 1;
+    for (unsigned w = 0; w < encoder.way_count; ++w) {
+        setup_way(encoder.ways[w], open ? w : options.literal_mode == LiteralMode::coded ? 1 : 0);
+        encoder.held[w].bytes.clear();
+        encoder.held[w].out_of_memory = false;
+        if (open)
+            reset_writer(encoder.ways[w].writer, hold_bytes, &encoder.held[w]);
+        else
+            reset_writer(encoder.ways[w].writer, io.write, io.context);
+    }
+    if (open) {
+        for (unsigned byte = 0; byte < 256; ++byte)
+            encoder.cheaper_literal_cost[byte] = std::min(encoder.ways[0].literal_cost[byte], encoder.ways[1].literal_cost[byte]);
+        encoder.fast_prices = encoder.cheaper_literal_cost;
+    } else {
+        encoder.fast_prices = encoder.ways[0].literal_cost;
+    }
     for (unsigned length = 0; length <= kMaxMatchLength; ++length)
         encoder.length_cost[length] = length >= kMinMatchLength ? kLengthTokens[length].count : 0;
     encoder.distance_cost[0] = 0;
@@ -68,7 +143,6 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
         encoder.pair_distance_cost[distance] =
             static_cast<std::uint8_t>(kDistanceCodeLengths[(distance - 1) >> kLengthTwoLowBits] + kLengthTwoLowBits);
 
-    for (unsigned byte = 0; byte < 256; ++byte) encoder.literal_node[byte] = (std::uint64_t{encoder.literal_cost[byte]} << 32) | 1;
     for (unsigned length = 0; length <= kMaxMatchLength; ++length)
         encoder.length_node[length] = (std::uint64_t{encoder.length_cost[length]} << 32) | length;
     for (unsigned distance = 0; distance <= 4096; ++distance)
@@ -79,30 +153,26 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
     encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
 
     const LevelSettings settings = level_settings(options.level);
-    ImplodeMatchFinder& finder = encoder.finder;
-    finder.data = encoder.buffer;
-    finder.data_end = 0;
-    finder.dictionary_size = 1u << (bits + 6);
-    finder.chain_depth = settings.chain_depth;
-    finder.nice_length = settings.nice_length;
+    encoder.dictionary_size = 1u << (bits + 6);
+    encoder.data_end = 0;
+    ImplodeTreeFinder& tree = encoder.tree;
+    tree.data = encoder.buffer;
+    tree.data_end = 0;
+    tree.dictionary_size = encoder.dictionary_size;
     encoder.jump_length = settings.jump_length;
-    match_finder_reset(finder);
+    encoder.lazy_jump = settings.lazy_jump;
+    if (options.level != Level::fast) tree_finder_reset(tree);
     std::memset(&encoder.fast, 0, sizeof encoder.fast);
-
-    encoder.writer.bits = 0;
-    encoder.writer.count = 0;
-    encoder.writer.used = 0;
-    encoder.writer.write = io.write;
-    encoder.writer.context = io.context;
-    encoder.writer.refused = false;
     std::memset(encoder.buffer, 0, sizeof encoder.buffer);
 }
 
 Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io) {
     encoder_setup(encoder, options, io);
-
-    bit_writer_put_byte(encoder.writer, static_cast<std::uint8_t>(encoder.literal_mode));
-    bit_writer_put_byte(encoder.writer, static_cast<std::uint8_t>(encoder.dictionary_bits));
+    for (unsigned w = 0; w < encoder.way_count; ++w) {
+        ImplodeWay& way = encoder.ways[w];
+        bit_writer_put_byte(way.writer, static_cast<std::uint8_t>(way.literal_mode));
+        bit_writer_put_byte(way.writer, static_cast<std::uint8_t>(encoder.dictionary_bits));
+    }
 
     std::uint32_t available = 0;  // bytes of input in the buffer
     std::uint32_t cursor = 0;     // first byte not yet encoded
@@ -118,10 +188,17 @@ Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, co
         // Until the input ends, the lookahead stays unparsed so that every
         // position of the block can be hashed.
         const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
-        encoder.finder.data_end = available;
+        encoder.data_end = available;
+        encoder.tree.data_end = available;
         if (end > cursor) parse_block(encoder, cursor, end);
         cursor = end;
-        if (encoder.writer.refused) return Result::write_failed;
+        if (encoder.way_count == 2 &&
+            std::max(way_bits(encoder, 0), way_bits(encoder, 1)) / 8 >= ImplodeEncoder::kHeldLimit) {
+            const Result chosen = choose_way(encoder, io);
+            if (chosen != Result::ok) return chosen;
+        }
+        if (encoder.held[0].out_of_memory || encoder.held[1].out_of_memory) return Result::no_memory;
+        if (encoder.ways[0].writer.refused) return Result::write_failed;
         if (ended) break;
 
         constexpr std::uint32_t shift = ImplodeEncoder::kBlock;
@@ -131,9 +208,15 @@ Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, co
     }
 
     const ImplodeBits& end_code = kLengthTokens[kEndLength];
-    bit_writer_put(encoder.writer, end_code.value, end_code.count);
-    bit_writer_finish(encoder.writer);
-    return encoder.writer.refused ? Result::write_failed : Result::ok;
+    for (unsigned w = 0; w < encoder.way_count; ++w) {
+        bit_writer_put(encoder.ways[w].writer, end_code.value, end_code.count);
+        bit_writer_finish(encoder.ways[w].writer);
+    }
+    if (encoder.way_count == 2) {
+        const Result chosen = choose_way(encoder, io);
+        if (chosen != Result::ok) return chosen;
+    }
+    return encoder.ways[0].writer.refused ? Result::write_failed : Result::ok;
 }
 
 }  // namespace voderi::codec

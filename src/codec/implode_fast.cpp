@@ -57,7 +57,7 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
     const std::uint8_t* const here = encoder.buffer + position;
     // An empty or stale slot compares the position with itself and counts
     // as no match.
-    const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
+    const std::uint32_t reach = std::min(encoder.dictionary_size, position);
     Survey found{};
     // The best as one key, the length above the slot's nearness (slot 0
     // holds the newest position), so that a maximum finds it: taken as a
@@ -86,7 +86,7 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
 inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsigned limit, std::uint64_t bytes,
                     const Survey& found, std::uint32_t pair_distance) {
     const std::uint8_t* const here = encoder.buffer + position;
-    const std::uint32_t reach = std::min(encoder.finder.dictionary_size, position);
+    const std::uint32_t reach = std::min(encoder.dictionary_size, position);
     unsigned best = found.best;
     std::uint32_t best_distance = found.best_distance;
     // Eight bytes or more: the candidates that got that far race on.
@@ -99,10 +99,11 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
     }
     best = std::min(best, limit);
 
-    const unsigned two_literals = encoder.literal_cost[here[0]] + encoder.literal_cost[here[1]];
+    const std::uint8_t* const literal_cost = encoder.fast_prices;
+    const unsigned two_literals = literal_cost[here[0]] + literal_cost[here[1]];
     // Only a length-3 match can cost more than its literals.
     const bool take_match = best > 3 || (best == 3 && encoder.length_cost[3] + encoder.distance_cost[best_distance] <
-                                                          two_literals + encoder.literal_cost[here[2]]);
+                                                          two_literals + literal_cost[here[2]]);
     const bool pair_valid = pair_distance - 1 < std::min<std::uint32_t>(kLengthTwoMaxDistance, reach) && limit >= 2;
     const std::uint32_t pair_checked = pair_valid ? pair_distance : 0;
     const bool take_pair = pair_valid & (((load_le64(here - pair_checked) ^ bytes) & 0xFFFF) == 0) &
@@ -111,22 +112,30 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
     return take_pair ? Token{2, pair_distance} : Token{1, 1};
 }
 
-// The bits of a token, a literal or a match, as one value for the writer.
-inline ImplodeBits token_bits(const ImplodeEncoder& encoder, Token token, std::uint8_t byte) {
+// Writes a token, a literal or a match, to every way, as one value for each
+// writer.
+template <unsigned kWays>
+inline void put_token(ImplodeEncoder& encoder, Token token, std::uint8_t byte) {
     const ImplodeBits match = match_bits(token.length, token.distance, encoder.dictionary_bits);
-    const ImplodeBits& literal = kLiteralTokens[encoder.literal_mode][byte];
-    return token.length == 1 ? literal : match;
+    for (unsigned w = 0; w < kWays; ++w) {
+        ImplodeWay& way = encoder.ways[w];
+        const ImplodeBits& literal = kLiteralTokens[way.literal_mode][byte];
+        const ImplodeBits bits = token.length == 1 ? literal : match;
+        bit_writer_put(way.writer, bits.value, bits.count);
+    }
 }
 
-}  // namespace
+// With two ways, how often the parse looks which one is ahead.
+constexpr std::uint32_t kLookEvery = 4096;
 
-void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+template <unsigned kWays>
+void parse_fast_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     Tables& tables = encoder.fast;
     const std::uint8_t* const data = encoder.buffer;
     // Every position reads 8 bytes. At the end of the input the bytes past
     // it are zeroed, so that the hashes there depend on the input alone;
     // matches never count them (they are cut at the block's end).
-    const std::uint32_t data_end = encoder.finder.data_end;
+    const std::uint32_t data_end = encoder.data_end;
     if (end == data_end) std::memset(encoder.buffer + data_end, 0, 8);
 
     // Positions go in pairs: both lookups start together, so their loads
@@ -135,7 +144,12 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     // see the first position recorded, as in a one-at-a-time parse; where
     // both share a bucket or a pair, that is patched in from the first.
     std::uint32_t position = start;
+    std::uint32_t next_look = start + kLookEvery;
     while (end - position >= 2) {
+        if (kWays == 2 && position >= next_look) {
+            next_look = position + kLookEvery;
+            encoder.fast_prices = encoder.ways[way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0].literal_cost;
+        }
         const std::uint64_t bytes = load_le64(data + position);
         const std::uint64_t next_bytes = load_le64(data + position + 1);
         const std::uint32_t hash = head_hash(bytes), next_hash = head_hash(next_bytes);
@@ -154,15 +168,13 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
         const Survey found = survey(encoder, position, bytes, candidates);
         const Token token =
             decide(encoder, position, std::min(kMaxMatchLength, end - position), bytes, found, pair_distance);
-        const ImplodeBits bits = token_bits(encoder, token, data[position]);
-        bit_writer_put(encoder.writer, bits.value, bits.count);
+        put_token<kWays>(encoder, token, data[position]);
         std::uint32_t after = position + token.length;
         if (token.length == 1) {
             const Survey next_found = survey(encoder, position + 1, next_bytes, next_candidates);
             const Token next = decide(encoder, position + 1, std::min(kMaxMatchLength, end - position - 1),
                                       next_bytes, next_found, next_pair_distance);
-            const ImplodeBits next_bits = token_bits(encoder, next, data[position + 1]);
-            bit_writer_put(encoder.writer, next_bits.value, next_bits.count);
+            put_token<kWays>(encoder, next, data[position + 1]);
             after = position + 1 + next.length;
         }
         // Most tokens leave at most two positions inside them to record:
@@ -176,8 +188,17 @@ void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     if (position < end) {
         // The last byte: a literal, since no match fits.
         record(tables, data, position);
-        emit_literal(encoder, data[position]);
+        for (unsigned w = 0; w < kWays; ++w) emit_literal(encoder.ways[w], data[position]);
     }
+}
+
+}  // namespace
+
+void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    if (encoder.way_count == 2)
+        parse_fast_ways<2>(encoder, start, end);
+    else
+        parse_fast_ways<1>(encoder, start, end);
 }
 
 }  // namespace voderi::codec

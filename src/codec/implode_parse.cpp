@@ -2,9 +2,11 @@
 // codes are fixed), so choosing tokens is a shortest-path problem over the
 // positions of a block: the parse solves it forwards, relaxing from each
 // position its literal and every match length the finder offers, then walks
-// back from the block's end. (The fast level's greedy parse is in
-// implode_fast.cpp.)
+// back from the block's end. While the literal mode is still open it solves
+// one such path per mode over the same matches, as only the literals' prices
+// differ. (The fast level's greedy parse is in implode_fast.cpp.)
 #include <algorithm>
+#include <utility>
 
 #include "codec/implode_encoder.hpp"
 
@@ -13,76 +15,152 @@ namespace voderi::codec {
 namespace {
 
 constexpr unsigned kLengthMask = (1u << 10) - 1;
+constexpr std::uint64_t kPriceMask = ~0ull << 32;
+constexpr std::uint64_t kUnreached = ~0ull;
 
-void emit_path(ImplodeEncoder& encoder, std::uint32_t start, const std::uint32_t* first, const std::uint32_t* last) {
+void emit_path(ImplodeEncoder& encoder, ImplodeWay& way, std::uint32_t start, const std::uint32_t* first,
+               const std::uint32_t* last) {
     std::uint32_t position = start;
     for (const std::uint32_t* token = first; token != last; ++token) {
         const unsigned length = *token & kLengthMask;
         if (length == 1)
-            emit_literal(encoder, encoder.buffer[position]);
+            emit_literal(way, encoder.buffer[position]);
         else
-            emit_match(encoder, length, *token >> 10);
+            emit_match(way, encoder.dictionary_bits, length, *token >> 10);
         position += length;
+    }
+}
+
+inline void find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatchList& list) {
+    list.count = tree_finder_find(finder, position, limit, list.matches, list.pair_distance);
+}
+
+// The prices of the positions a relaxation can still reach, in a ring of
+// kRing slots: a match reaches at most 518 on, so a position's slot is free
+// again once the parse has passed it. The ring is written on past its end
+// rather than wrapped, so that a relaxation never masks an index: position
+// p lives at p modulo kRing or kRing further on, and the parse takes the
+// cheaper of the two when it gets there.
+constexpr std::uint32_t kRing = ImplodeWay::kRingSize / 2;
+static_assert(kRing > kMaxMatchLength + 2 && (kRing & (kRing - 1)) == 0);
+
+inline std::uint32_t ring_slot(std::uint32_t position) { return position & (kRing - 1); }
+
+// The cheapest way found to `position`, whose slots are freed for the
+// position a ring further on.
+inline std::uint64_t take_reached(std::uint64_t* ring, std::uint32_t position) {
+    const std::uint32_t at = ring_slot(position);
+    const std::uint64_t reached = std::min(ring[at], ring[at + kRing]);
+    ring[at] = kUnreached;
+    ring[at + kRing] = kUnreached;
+    return reached;
+}
+
+inline void relax(std::uint64_t* ring, std::uint32_t at, std::uint64_t price) { ring[at] = std::min(ring[at], price); }
+
+// Relaxes from the position at ring slot `from`, reached at `base[w]` in
+// each way w, every match length of `list`, each with the nearest distance
+// that reaches it. A match's price is the same in every way.
+template <unsigned kWays>
+inline void relax_matches(const ImplodeEncoder& encoder, std::uint64_t* const (&rings)[kWays], std::uint32_t from,
+                          const std::uint64_t (&base)[kWays], const ImplodeMatchList& list) {
+    unsigned length = kMinMatchLength + 1;
+    for (unsigned piece = 0; piece < list.count; ++piece) {
+        const ImplodeMatch match = list.matches[piece];
+        const std::uint64_t distance = encoder.distance_node[match.distance];
+        for (; length <= match.length; ++length) {
+            const std::uint64_t price = distance + encoder.length_node[length];
+            for (unsigned w = 0; w < kWays; ++w) relax(rings[w], from + length, base[w] + price);
+        }
+    }
+}
+
+// The optimal parse of a block in `kWays` ways at once: one search, a
+// shortest path per way.
+template <unsigned kWays>
+void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    ImplodeTreeFinder& finder = encoder.tree;
+    const std::uint8_t* const data = encoder.buffer;
+    const std::uint32_t size = end - start;
+    const unsigned jump_length = encoder.jump_length;
+    std::uint64_t* rings[kWays];
+    for (unsigned w = 0; w < kWays; ++w) {
+        rings[w] = encoder.ways[w].ring;
+        std::fill(rings[w], rings[w] + ImplodeWay::kRingSize, kUnreached);
+        rings[w][ring_slot(0)] = 0;
+    }
+
+    // The finder's lists for this position and, when it was searched ahead,
+    // for the next one.
+    ImplodeMatchList* current = &encoder.lists[0];
+    ImplodeMatchList* ahead = &encoder.lists[1];
+    bool searched_ahead = false;
+
+    for (std::uint32_t i = 0; i < size;) {
+        const std::uint32_t position = start + i;
+        const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
+        if (!searched_ahead) find_matches(finder, position, limit, *current);
+        searched_ahead = false;
+        // The cheapest way here is final: its token is kept.
+        const std::uint32_t here = ring_slot(i);
+        std::uint64_t base[kWays];
+        for (unsigned w = 0; w < kWays; ++w) {
+            ImplodeWay& way = encoder.ways[w];
+            const std::uint64_t reached = take_reached(rings[w], i);
+            way.tokens[i] = static_cast<std::uint32_t>(reached);
+            base[w] = reached & kPriceMask;
+            relax(rings[w], here + 1, base[w] + way.literal_node[data[position]]);
+            // No pair (distance 0) prices far above any path: a literal from
+            // the next position always replaces it.
+            relax(rings[w], here + 2, base[w] + encoder.pair_node[current->pair_distance]);
+        }
+
+        if (current->count > 0) {
+            const ImplodeMatch longest = current->matches[current->count - 1];
+            bool jump = longest.length >= jump_length;
+            if (jump && encoder.lazy_jump && limit > 1) {
+                // A longer match one byte on makes this one a poor choice.
+                find_matches(finder, position + 1, limit - 1, *ahead);
+                searched_ahead = true;
+                jump = ahead->count == 0 || ahead->matches[ahead->count - 1].length <= longest.length;
+            }
+            if (jump) {
+                // A long match is taken as it is; the positions it covers are
+                // only recorded, not searched or expanded.
+                const std::uint64_t price = encoder.distance_node[longest.distance] + encoder.length_node[longest.length];
+                for (unsigned w = 0; w < kWays; ++w) relax(rings[w], here + longest.length, base[w] + price);
+                for (unsigned k = 1; k < longest.length; ++k) {
+                    if (k > 1 || !searched_ahead) tree_finder_insert(finder, position + k);
+                    for (unsigned w = 0; w < kWays; ++w) take_reached(rings[w], i + k);
+                }
+                searched_ahead = false;
+                i += longest.length;
+                continue;
+            }
+            relax_matches<kWays>(encoder, rings, here, base, *current);
+        }
+        if (searched_ahead) std::swap(current, ahead);
+        ++i;
+    }
+
+    // Walk back from the end, laying the tokens out from the back of `path`.
+    for (unsigned w = 0; w < kWays; ++w) {
+        ImplodeWay& way = encoder.ways[w];
+        way.tokens[size] = static_cast<std::uint32_t>(take_reached(rings[w], size));
+        std::uint32_t* const path_end = encoder.path + size;
+        std::uint32_t* token = path_end;
+        for (std::uint32_t i = size; i > 0; i -= way.tokens[i] & kLengthMask) *--token = way.tokens[i];
+        emit_path(encoder, way, start, token, path_end);
     }
 }
 
 }  // namespace
 
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    ImplodeMatchFinder& finder = encoder.finder;
-    std::uint64_t* const node = encoder.node;
-    const std::uint8_t* const data = encoder.buffer;
-    const std::uint32_t size = end - start;
-    const unsigned jump_length = encoder.jump_length;
-    constexpr std::uint64_t kPriceMask = ~0ull << 32;
-
-    node[0] = 0;
-    std::fill(node + 1, node + size + 1, ~0ull);
-
-    for (std::uint32_t i = 0; i < size;) {
-        const std::uint32_t position = start + i;
-        const std::uint64_t base = node[i] & kPriceMask;
-        std::uint64_t* const here = node + i;
-        here[1] = std::min(here[1], base + encoder.literal_node[data[position]]);
-
-        const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
-        unsigned pair_distance = 0;
-        const unsigned found = match_finder_find(finder, position, limit, encoder.matches, pair_distance);
-        // No pair (distance 0) prices far above any path: a literal from the
-        // next position always replaces it.
-        here[2] = std::min(here[2], base + encoder.pair_node[pair_distance]);
-        if (found == 0) {
-            ++i;
-            continue;
-        }
-
-        const ImplodeMatch longest = encoder.matches[found - 1];
-        if (longest.length >= jump_length) {
-            // A long match is taken as it is; the positions it covers are
-            // only recorded, not searched or expanded.
-            here[longest.length] = std::min(here[longest.length], base + encoder.distance_node[longest.distance] +
-                                                                      encoder.length_node[longest.length]);
-            for (unsigned k = 1; k < longest.length; ++k) match_finder_insert(finder, position + k);
-            i += longest.length;
-            continue;
-        }
-
-        // Each length is priced with the nearest match that reaches it.
-        unsigned length = 3;
-        for (unsigned m = 0; m < found; ++m) {
-            const ImplodeMatch match = encoder.matches[m];
-            const std::uint64_t with_distance = base + encoder.distance_node[match.distance];
-            for (; length <= match.length; ++length) here[length] = std::min(here[length], with_distance + encoder.length_node[length]);
-        }
-        ++i;
-    }
-
-    // Walk back from the end, laying the tokens out from the back of `path`.
-    std::uint32_t* const path_end = encoder.path + size;
-    std::uint32_t* token = path_end;
-    for (std::uint32_t i = size; i > 0; i -= static_cast<std::uint32_t>(node[i]) & kLengthMask)
-        *--token = static_cast<std::uint32_t>(node[i]);
-    emit_path(encoder, start, token, path_end);
+    if (encoder.way_count == 2)
+        parse_ways<2>(encoder, start, end);
+    else
+        parse_ways<1>(encoder, start, end);
 }
 
 }  // namespace voderi::codec

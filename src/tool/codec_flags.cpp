@@ -2,6 +2,17 @@
 
 #include "packer/pack_error.hpp"
 
+namespace {
+
+voderi::LiteralMode literal_mode_named(const std::string& name) {
+    if (name == "auto") return voderi::LiteralMode::automatic;
+    if (name == "plain") return voderi::LiteralMode::plain;
+    if (name == "coded") return voderi::LiteralMode::coded;
+    throw UsageError("literals must be auto, plain or coded, not '" + name + "'");
+}
+
+}  // namespace
+
 bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, voderi::ImplodeOptions& options) {
     if (option.name == "--fast") {
         CommandWords::no_value(option);
@@ -12,6 +23,10 @@ bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, vode
     } else if (option.name == "--ascii") {
         CommandWords::no_value(option);
         options.literal_mode = voderi::LiteralMode::coded;
+    } else if (option.name == "--literals") {
+        const std::optional<std::string> mode = words.value_if_any(option);
+        if (!mode) throw UsageError("--literals needs a mode: auto, plain or coded");
+        options.literal_mode = literal_mode_named(*mode);
     } else if (option.name == "--dict") {
         const std::optional<std::string> size = words.value_if_any(option);
         if (!size) throw UsageError("--dict needs a size: 1024, 2048 or 4096");
@@ -27,4 +42,10 @@ bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, vode
         return false;
     }
     return true;
+}
+
+voderi::ImplodeOptions default_codec_options() {
+    voderi::ImplodeOptions options;
+    options.literal_mode = voderi::LiteralMode::automatic;
+    return options;
 }

@@ -5,6 +5,11 @@
 #include "voderi/codec.hpp"
 
 // Takes `option` into `options` when it is a codec flag (--fast, --best,
-// --ascii, --dict N) and returns true; false for any other option. Throws
-// UsageError for a missing or bad value.
+// --literals auto|plain|coded, --ascii for coded literals, --dict N) and
+// returns true; false for any other option. Throws UsageError for a missing
+// or bad value.
 bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, voderi::ImplodeOptions& options);
+
+// What both commands start from: the library's defaults, with the literal
+// mode chosen for each stream.
+voderi::ImplodeOptions default_codec_options();

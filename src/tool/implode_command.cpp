@@ -13,12 +13,15 @@
 namespace {
 
 constexpr const char* kImplodeUsage =
-    "usage: voderi implode [--fast|--best] [--ascii] [--dict 1024|2048|4096] < IN > OUT\n"
+    "usage: voderi implode [--fast|--best] [--literals auto|plain|coded] [--dict 1024|2048|4096] < IN > OUT\n"
     "\n"
-    "  --fast       compress faster, a little less\n"
-    "  --best       compress most, more slowly\n"
-    "  --ascii      code literals for text (literal mode 1)\n"
-    "  --dict N     dictionary size in bytes: 1024, 2048 or 4096 (default 4096)\n";
+    "  --fast            compress faster, a little less\n"
+    "  --best            compress most, more slowly\n"
+    "  --literals MODE   auto (default): the literal mode that gives the smaller\n"
+    "                    stream; plain: 8-bit literals (literal mode 0); coded:\n"
+    "                    literals coded for text (literal mode 1)\n"
+    "  --ascii           the same as --literals coded\n"
+    "  --dict N          dictionary size in bytes: 1024, 2048 or 4096 (default 4096)\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "voderi implode: %s\n\n%s", message.c_str(), kImplodeUsage);
@@ -45,7 +48,7 @@ int write_stdout(void* context, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 int implode_command(int argc, char** argv) {
-    voderi::ImplodeOptions options;
+    voderi::ImplodeOptions options = default_codec_options();
     CommandWords words(std::vector<std::string>(argv, argv + argc));
     try {
         while (!words.done()) {

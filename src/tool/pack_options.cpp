@@ -36,7 +36,10 @@ const char* const kPackHelp =
     "  --charset CP       code page of names and label: cp437 (default), cp850\n"
     "                     or any other name iconv knows; raw stores the bytes\n"
     "                     of the file names as they are\n"
-    "  --ascii            code literals for text (default: plain literals)\n"
+    "  --literals MODE    auto (default): each member in the literal mode that\n"
+    "                     gives it the smaller stream; plain: 8-bit literals;\n"
+    "                     coded: literals coded for text\n"
+    "  --ascii            the same as --literals coded\n"
     "  --dict N           dictionary of 1024, 2048 or 4096 bytes (default 4096)\n"
     "  --fast, --best     less or more effort to compress\n"
     "  --help, --version\n"
@@ -97,6 +100,7 @@ std::uint32_t parse_preset(std::string_view word) {
 PackOptions parse_pack_options(const std::vector<std::string>& words) {
     PackOptions options;
     std::optional<std::string> base_word, label_word;  // stored once the code page is known
+    options.implode = default_codec_options();
     CommandWords reader(words);
     while (!reader.done()) {
         const CommandWords::Word word = reader.next();

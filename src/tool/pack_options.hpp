@@ -19,7 +19,7 @@ struct PackOptions {
     std::uint32_t preset_options = 0;
     std::string label;                // in the code page
     std::string charset = std::string(kDefaultCodePage);  // the code page of names and label
-    voderi::ImplodeOptions implode;
+    voderi::ImplodeOptions implode;  // as default_codec_options() gives them until an option says otherwise
     std::vector<std::string> inputs;
 };
 

@@ -23,7 +23,8 @@ std::string read_corpus(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-const std::string kUsageFirstLine = "usage: voderi implode [--fast|--best] [--ascii] [--dict 1024|2048|4096] < IN > OUT\n";
+const std::string kUsageFirstLine =
+    "usage: voderi implode [--fast|--best] [--literals auto|plain|coded] [--dict 1024|2048|4096] < IN > OUT\n";
 
 }  // namespace
 
@@ -44,6 +45,8 @@ TEST(ImplodeCommand, WritesTheStream) {
         {{"--dict", "1024"}, aiai, aiai_stream},
         {{"--fast", "--dict", "1024"}, aiai, aiai_stream},
         {{"--best", "--dict", "1024"}, aiai, aiai_stream},
+        {{"--literals", "coded", "--dict", "1024"}, aiai, hex_bytes({0x01, 0x04, 0x62, 0x41, 0xF2, 0x08, 0xF8, 0x07})},
+        {{"--literals=plain", "--dict", "1024"}, aiai, aiai_stream},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {built("voderi"), "implode"};
@@ -57,16 +60,21 @@ TEST(ImplodeCommand, WritesTheStream) {
 }
 
 // A real file through the command decodes back to itself, in every mode,
-// dictionary and level.
+// dictionary and level; by default its literals are coded, as it is text.
 TEST(ImplodeCommand, CorpusFileRoundTrips) {
     const std::string input = read_corpus("text-gpl3.txt");
     ASSERT_FALSE(input.empty());
+    struct Mode {
+        std::vector<std::string> options;
+        std::uint8_t header;
+    };
+    const Mode modes[] = {{{}, 1}, {{"--literals", "plain"}, 0}, {{"--literals=coded"}, 1}, {{"--ascii"}, 1}};
     for (const char* level : {"--fast", "", "--best"})
-        for (const char* mode : {"", "--ascii"})
+        for (const Mode& mode : modes)
             for (const char* dictionary : {"1024", "2048", "4096"}) {
                 std::vector<std::string> argv = {built("voderi"), "implode", "--dict", dictionary};
                 if (*level) argv.push_back(level);
-                if (*mode) argv.push_back(mode);
+                argv.insert(argv.end(), mode.options.begin(), mode.options.end());
                 SCOPED_TRACE(testing::PrintToString(argv));
                 const RunResult result = run_program(argv, {}, "", input);
                 ASSERT_EQ(result.status, 0);
@@ -75,7 +83,7 @@ TEST(ImplodeCommand, CorpusFileRoundTrips) {
                 EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok);
                 EXPECT_EQ(decoded.stream_size, stream.size());
                 EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), input);
-                EXPECT_EQ(stream[0], *mode ? 1 : 0);
+                EXPECT_EQ(stream[0], mode.header);
             }
 }
 
@@ -98,6 +106,8 @@ TEST(ImplodeCommand, BadUsage) {
         {{"--dict", "3000"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '3000'\n"},
         {{"--dict=512"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '512'\n"},
         {{"--dict"}, "voderi implode: --dict needs a size: 1024, 2048 or 4096\n"},
+        {{"--literals", "ascii"}, "voderi implode: literals must be auto, plain or coded, not 'ascii'\n"},
+        {{"--literals"}, "voderi implode: --literals needs a mode: auto, plain or coded\n"},
         {{"--level"}, "voderi implode: unknown option '--level'\n"},
         {{"input.txt"}, "voderi implode: reads standard input only; unexpected argument 'input.txt'\n"},
     };

@@ -73,7 +73,7 @@ TEST_F(PackFixture, WritesStubHeaderMembersAndTrailer) {
         EXPECT_EQ(m.date, stamps[i].date) << m.name;
         EXPECT_EQ(m.time, stamps[i].time) << m.name;
         ASSERT_GE(m.data.size(), 4u) << m.name;
-        EXPECT_EQ(m.data[0], 0) << "plain literals by default: " << m.name;
+        EXPECT_EQ(m.data[0], m.name.ends_with(".BIN") ? 0 : 1) << "literals coded for text, plain for binary: " << m.name;
         EXPECT_EQ(m.data[1], 6) << "4096-byte dictionary by default: " << m.name;
     }
     EXPECT_TRUE(p.members_end_at_trailer);
@@ -97,14 +97,18 @@ TEST_F(PackFixture, OptionsReachTrailerAndStreams) {
         std::vector<std::string> options;
         std::uint32_t preset;
         std::string label;
-        std::uint8_t literal_mode, dictionary_bits;
+        int literal_mode;  // -1: chosen per member, coded for the text files and plain for B.BIN
+        std::uint8_t dictionary_bits;
     };
     const Case cases[] = {
-        {{"--preset", "QD"}, 0x06, "", 0, 6},
-        {{"--preset=0x22", "--label", "VODERI DISK 1"}, 0x22, "VODERI DISK 1", 0, 6},
-        {{"--preset", "pvi", "--label=ABCDEFGHIJKLMNOPQRSTUVWX"}, 0x6C, "ABCDEFGHIJKLMNOPQRSTUVWX", 0, 6},
+        {{"--preset", "QD"}, 0x06, "", -1, 6},
+        {{"--preset=0x22", "--label", "VODERI DISK 1"}, 0x22, "VODERI DISK 1", -1, 6},
+        {{"--preset", "pvi", "--label=ABCDEFGHIJKLMNOPQRSTUVWX"}, 0x6C, "ABCDEFGHIJKLMNOPQRSTUVWX", -1, 6},
         {{"--ascii", "--dict", "1024", "--fast"}, 0, "", 1, 4},
-        {{"--dict=2048", "--best"}, 0, "", 0, 5},
+        {{"--dict=2048", "--best"}, 0, "", -1, 5},
+        {{"--literals", "plain"}, 0, "", 0, 6},
+        {{"--literals=coded", "--fast"}, 0, "", 1, 6},
+        {{"--literals", "auto", "--best"}, 0, "", -1, 6},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = {"-o", out, "--stub", stub};
@@ -118,7 +122,8 @@ TEST_F(PackFixture, OptionsReachTrailerAndStreams) {
         std::copy(c.label.begin(), c.label.end(), label.begin());
         EXPECT_EQ(p.label_field, label) << c.options[0];
         for (const auto& m : p.members) {
-            EXPECT_EQ(m.data.at(0), c.literal_mode) << c.options[0];
+            const int expected = c.literal_mode >= 0 ? c.literal_mode : m.name.ends_with(".BIN") ? 0 : 1;
+            EXPECT_EQ(m.data.at(0), expected) << c.options[0] << " " << m.name;
             EXPECT_EQ(m.data.at(1), c.dictionary_bits) << c.options[0];
         }
     }

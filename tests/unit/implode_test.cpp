@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,32 @@ TEST(Implode, CorpusRoundTrips) {
     }
 }
 
+// The default level is never larger than the reference encoder on any file
+// of the corpus, in either literal mode and with any dictionary; the
+// reference's sizes are in the vectors' manifest (its streams named
+// SOURCE.MODE.DICTIONARY.pk).
+TEST(Implode, DefaultLevelIsNeverLargerThanTheReference) {
+    std::ifstream manifest(std::string(VODERI_TEST_DATA) + "/vectors/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);  // column names
+    std::size_t compared = 0;
+    while (std::getline(manifest, line)) {
+        std::istringstream fields(line);
+        std::string name, source, mode, dictionary, size;
+        std::getline(fields, name, '\t');
+        std::getline(fields, source, '\t');
+        std::getline(fields, mode, '\t');
+        std::getline(fields, dictionary, '\t');
+        std::getline(fields, size, '\t');
+        if (source == "-" || name != source + "." + mode + "." + dictionary + ".pk") continue;
+        const ImplodeOptions options{static_cast<std::uint8_t>(mode == "ascii" ? 1 : 0),
+                                     static_cast<std::uint16_t>(std::stoul(dictionary)), ImplodeLevel::normal};
+        EXPECT_LE(implode_buffer(read_corpus(source), options).size(), std::stoul(size)) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 13u * 6u);
+}
+
 namespace {
 
 Bytes repeat_after(Bytes prefix, std::size_t distance, std::size_t count) {
@@ -189,6 +216,18 @@ TEST(Implode, LongRunsUseTheLongestLength) {
     }
 }
 
+// Inputs that end just before, at and just past the end of the encoder's
+// first block (4096 bytes of history and 131072 parsed, with the longest
+// match and a word read past them) fit the parse's tables.
+TEST(Implode, InputsEndingAroundTheFirstBlock) {
+    const Bytes program = read_corpus("elf-libc.so.6");
+    for (const std::size_t size : {135167u, 135168u, 135169u, 135687u, 135688u, 135689u})
+        for (ImplodeLevel level : kLevels) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, " + level_name(level));
+            round_trip(Bytes(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(size)), {0, 4096, level});
+        }
+}
+
 namespace {
 
 // Hands the input over in pieces of varying size, as a pipe would.
@@ -232,9 +271,10 @@ TEST(Implode, StreamingMatchesBuffer) {
         }
 }
 
-// The best level finds the cheapest parse there is; the default level, with
-// its bounded search, stays within about 8% of it.
-TEST(Implode, BestLevelIsOptimal) {
+// Against the smallest stream there is: the best level, which takes only
+// matches of 64 bytes or more without looking inside them, stays within
+// 0.05% of it (and a byte of padding); the default level within 1%.
+TEST(Implode, OptimalLevelsComeCloseToTheSmallestStream) {
     const Bytes text = read_corpus("text-gpl3.txt");
     const Bytes program = read_corpus("elf-ls");
     const Bytes samples[] = {Bytes(text.begin(), text.begin() + 5000), Bytes(program.begin() + 8192, program.begin() + 13192)};
@@ -244,7 +284,76 @@ TEST(Implode, BestLevelIsOptimal) {
                 const ImplodeOptions best{mode, dictionary, ImplodeLevel::best};
                 SCOPED_TRACE(describe(best));
                 const std::size_t fewest = fewest_stream_bytes(sample, mode, dictionary);
-                EXPECT_EQ(implode_buffer(sample, best).size(), fewest);
-                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 12);
+                const std::size_t best_size = implode_buffer(sample, best).size();
+                EXPECT_GE(best_size, fewest);
+                EXPECT_LE(best_size, fewest + fewest / 2000 + 1);
+                EXPECT_LE(implode_buffer(sample, {mode, dictionary, ImplodeLevel::normal}).size(), fewest + fewest / 100);
             }
+}
+
+namespace {
+
+Bytes implode_with(std::span<const std::uint8_t> input, voderi::LiteralMode mode, ImplodeLevel level,
+                   std::uint16_t dictionary = 4096) {
+    Bytes stream(voderi::implode_bound(input.size()));
+    const voderi::Written written = voderi::implode(input, stream, {mode, dictionary, level});
+    EXPECT_EQ(written.result, voderi::Result::ok);
+    stream.resize(written.size);
+    return stream;
+}
+
+}  // namespace
+
+// Automatic literals: coded for text, plain for programs and noise, plain
+// where both come out the same size. At the optimal levels the stream is
+// exactly the smaller mode's stream; the fast level, one greedy parse
+// written both ways, stays within 1% of it. Every stream decodes by the
+// independent decoder.
+TEST(Implode, AutomaticLiteralsGiveTheSmallerStream) {
+    struct Case {
+        const char* file;
+        std::uint8_t mode;
+    };
+    const Case cases[] = {{"text-gpl3.txt", 1},     {"src-stl_algo.h", 1}, {"small-64.txt", 1}, {"elf-ls", 0},
+                          {"random-256KiB.bin", 0}, {"zeros-1MiB.bin", 0}, {"empty.bin", 0}};
+    for (const Case& c : cases) {
+        const Bytes input = read_corpus(c.file);
+        for (ImplodeLevel level : kLevels)
+            for (std::uint16_t dictionary : {1024, 4096}) {
+                SCOPED_TRACE(std::string(c.file) + ", " + level_name(level) + ", " + std::to_string(dictionary));
+                const Bytes chosen = implode_with(input, voderi::LiteralMode::automatic, level, dictionary);
+                const Bytes plain = implode_with(input, voderi::LiteralMode::plain, level, dictionary);
+                const Bytes coded = implode_with(input, voderi::LiteralMode::coded, level, dictionary);
+                const Bytes& smaller = coded.size() < plain.size() ? coded : plain;
+                ASSERT_FALSE(chosen.empty());
+                EXPECT_EQ(chosen[0], c.mode);
+                if (level == ImplodeLevel::fast)
+                    EXPECT_LE(chosen.size(), smaller.size() + smaller.size() / 100);
+                else
+                    EXPECT_TRUE(chosen == smaller);
+                const ReferenceExplode decoded = reference_explode(chosen);
+                EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok);
+                EXPECT_EQ(decoded.stream_size, chosen.size());
+                EXPECT_TRUE(decoded.output == input);
+            }
+    }
+}
+
+// Held streams are bounded: once one reaches 4 MiB the mode smaller so far
+// is kept for the rest, and what it held goes out then, in one write before
+// the rest (noise makes both streams grow fastest). Streaming in small
+// pieces gives the same bytes.
+TEST(Implode, AutomaticLiteralsChooseBeforeTheHeldStreamsGrowLarge) {
+    std::mt19937 random(13);
+    Bytes noise(4608 * 1024);
+    for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+    const Bytes chosen = implode_with(noise, voderi::LiteralMode::automatic, ImplodeLevel::fast);
+    EXPECT_TRUE(chosen == implode_with(noise, voderi::LiteralMode::plain, ImplodeLevel::fast));
+    voderi::Encoder encoder;
+    ChoppyStream automatic{&noise, 0, 0, {}, 0};
+    EXPECT_EQ(encoder.implode({voderi::LiteralMode::automatic, 4096, ImplodeLevel::fast}, choppy_read, collect_write,
+                              &automatic),
+              voderi::Result::ok);
+    EXPECT_TRUE(automatic.output == chosen);
+    EXPECT_GT(automatic.writes, 1u);
 }

@@ -42,10 +42,18 @@ TEST(PackOptions, EveryOptionReachesItsField) {
     EXPECT_FALSE(defaults.base);
     EXPECT_EQ(defaults.preset_options, 0u);
     EXPECT_EQ(defaults.label, "");
-    EXPECT_EQ(defaults.implode.literal_mode, voderi::LiteralMode::plain);
+    EXPECT_EQ(defaults.implode.literal_mode, voderi::LiteralMode::automatic);
     EXPECT_EQ(defaults.implode.dictionary_size, 4096);
     EXPECT_EQ(defaults.implode.level, voderi::Level::normal);
     EXPECT_EQ(parse_pack_options({"--fast", "-o", "x", "in"}).implode.level, voderi::Level::fast);
+    struct Literals {
+        const char* word;
+        voderi::LiteralMode mode;
+    };
+    for (const Literals& c : {Literals{"--literals=auto", voderi::LiteralMode::automatic},
+                              Literals{"--literals=plain", voderi::LiteralMode::plain},
+                              Literals{"--literals=coded", voderi::LiteralMode::coded}})
+        EXPECT_EQ(parse_pack_options({"--ascii", c.word, "-o", "x", "in"}).implode.literal_mode, c.mode) << c.word;
     EXPECT_TRUE(parse_pack_options({"--help", "--bogus"}).help);
     EXPECT_TRUE(parse_pack_options({"--version"}).version);
 }
@@ -64,6 +72,8 @@ TEST(PackOptions, WrongCommandLinesAreUsageErrors) {
         {"-o", "x", "--dict", "in"},
         {"-o", "x", "--label", label24 + "X", "in"},
         {"-o", "x", "--ascii=1", "in"},
+        {"-o", "x", "--literals", "text", "in"},
+        {"-o", "x", "in", "--literals"},
         {"-o", "x", "--base", "APP", "in"},
         {"-o", "x", "--preset", "Z", "in"},
         {"-o", "x", "in", "--preset"},
