@@ -77,12 +77,12 @@ void setup_way(ImplodeWay& way, unsigned literal_mode) {
     }
 }
 
-// Ends the choice of the literal mode: the way that has put out fewer bits
+// Ends the choice of the literal mode: the way that has put out fewer bytes
 // (plain literals on a tie) hands its held stream to `io` and goes on alone
 // as the first way, writing to `io` from then on.
 Result choose_way(ImplodeEncoder& encoder, const StreamIo& io) {
     if (encoder.held[0].out_of_memory || encoder.held[1].out_of_memory) return Result::no_memory;
-    const unsigned chosen = way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0;
+    const unsigned chosen = (way_bits(encoder, 1) + 7) / 8 < (way_bits(encoder, 0) + 7) / 8 ? 1 : 0;
     ImplodeWay& first = encoder.ways[0];
     if (chosen == 1) {
         const ImplodeWay& second = encoder.ways[1];

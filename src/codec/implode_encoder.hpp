@@ -88,12 +88,13 @@ struct alignas(4096) ImplodeEncoder {
     ImplodeTreeFinder tree;  // the optimal parse's
     ImplodeFastTables fast;
     // The literal prices the fast parse chooses its tokens by: its way's.
-    // With two ways, one greedy parse writes the same tokens to both, priced
-    // first by each byte's cheaper literal and then, every 4096 bytes, by the
-    // literals of the way that is ahead, so that the stream that wins was
-    // mostly chosen in its own prices.
+    // With two ways, each parses the first block alone in its own prices;
+    // after it, one greedy parse writes the same tokens to both, priced
+    // every 4096 bytes by the literals of the way that is ahead, so that the
+    // stream that wins was mostly chosen in its own prices.
     std::uint8_t cheaper_literal_cost[256];
     const std::uint8_t* fast_prices = cheaper_literal_cost;
+    ImplodeFastTables fast_apart;  // the tables of the fast level's first block, parsed in the other way
     // With automatic literals both ways are followed and their streams
     // held, until the input ends or one of them reaches kHeldLimit bytes;
     // the smaller stream then goes out and its way goes on alone.

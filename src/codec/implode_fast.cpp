@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "codec/implode_encoder.hpp"
 #include "codec/implode_hash.hpp"
@@ -112,12 +113,12 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
     return take_pair ? Token{2, pair_distance} : Token{1, 1};
 }
 
-// Writes a token, a literal or a match, to every way, as one value for each
-// writer.
+// Writes a token, a literal or a match, to the ways from `first` on, as one
+// value for each writer.
 template <unsigned kWays>
-inline void put_token(ImplodeEncoder& encoder, Token token, std::uint8_t byte) {
+inline void put_token(ImplodeEncoder& encoder, unsigned first, Token token, std::uint8_t byte) {
     const ImplodeBits match = match_bits(token.length, token.distance, encoder.dictionary_bits);
-    for (unsigned w = 0; w < kWays; ++w) {
+    for (unsigned w = first; w < first + kWays; ++w) {
         ImplodeWay& way = encoder.ways[w];
         const ImplodeBits& literal = kLiteralTokens[way.literal_mode][byte];
         const ImplodeBits bits = token.length == 1 ? literal : match;
@@ -128,8 +129,9 @@ inline void put_token(ImplodeEncoder& encoder, Token token, std::uint8_t byte) {
 // With two ways, how often the parse looks which one is ahead.
 constexpr std::uint32_t kLookEvery = 4096;
 
+// The greedy parse of a block into `kWays` ways from `first` on.
 template <unsigned kWays>
-void parse_fast_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+void parse_fast_ways(ImplodeEncoder& encoder, unsigned first, std::uint32_t start, std::uint32_t end) {
     Tables& tables = encoder.fast;
     const std::uint8_t* const data = encoder.buffer;
     // Every position reads 8 bytes. At the end of the input the bytes past
@@ -168,13 +170,13 @@ void parse_fast_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t
         const Survey found = survey(encoder, position, bytes, candidates);
         const Token token =
             decide(encoder, position, std::min(kMaxMatchLength, end - position), bytes, found, pair_distance);
-        put_token<kWays>(encoder, token, data[position]);
+        put_token<kWays>(encoder, first, token, data[position]);
         std::uint32_t after = position + token.length;
         if (token.length == 1) {
             const Survey next_found = survey(encoder, position + 1, next_bytes, next_candidates);
             const Token next = decide(encoder, position + 1, std::min(kMaxMatchLength, end - position - 1),
                                       next_bytes, next_found, next_pair_distance);
-            put_token<kWays>(encoder, next, data[position + 1]);
+            put_token<kWays>(encoder, first, next, data[position + 1]);
             after = position + 1 + next.length;
         }
         // Most tokens leave at most two positions inside them to record:
@@ -188,17 +190,34 @@ void parse_fast_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t
     if (position < end) {
         // The last byte: a literal, since no match fits.
         record(tables, data, position);
-        for (unsigned w = 0; w < kWays; ++w) emit_literal(encoder.ways[w], data[position]);
+        for (unsigned w = first; w < first + kWays; ++w) emit_literal(encoder.ways[w], data[position]);
     }
 }
 
 }  // namespace
 
 void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    if (encoder.way_count == 2)
-        parse_fast_ways<2>(encoder, start, end);
-    else
-        parse_fast_ways<1>(encoder, start, end);
+    if (encoder.way_count == 1) {
+        parse_fast_ways<1>(encoder, 0, start, end);
+        return;
+    }
+    if (start > 0) {
+        parse_fast_ways<2>(encoder, 0, start, end);
+        return;
+    }
+    // The first block (the only one that starts at 0, with no history) is
+    // parsed once per way, each in its own literal prices, so that a stream
+    // that ends within it is exactly the smaller of the two modes'. The
+    // tables of the way that is ahead go on.
+    encoder.fast_apart = encoder.fast;
+    encoder.fast_prices = encoder.ways[1].literal_cost;
+    parse_fast_ways<1>(encoder, 1, start, end);
+    std::swap(encoder.fast, encoder.fast_apart);
+    encoder.fast_prices = encoder.ways[0].literal_cost;
+    parse_fast_ways<1>(encoder, 0, start, end);
+    const unsigned ahead = way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0;
+    if (ahead == 1) encoder.fast = encoder.fast_apart;
+    encoder.fast_prices = encoder.ways[ahead].literal_cost;
 }
 
 }  // namespace voderi::codec

@@ -327,8 +327,10 @@ TEST(Implode, AutomaticLiteralsGiveTheSmallerStream) {
                 const Bytes& smaller = coded.size() < plain.size() ? coded : plain;
                 ASSERT_FALSE(chosen.empty());
                 EXPECT_EQ(chosen[0], c.mode);
-                if (level == ImplodeLevel::fast)
-                    EXPECT_LE(chosen.size(), smaller.size() + smaller.size() / 100);
+                // The fast level parses its first 128 KiB both ways and then
+                // follows the way ahead with one parse.
+                if (level == ImplodeLevel::fast && input.size() > (128u << 10))
+                    EXPECT_LE(chosen.size(), smaller.size() + smaller.size() / 1000);
                 else
                     EXPECT_TRUE(chosen == smaller);
                 const ReferenceExplode decoded = reference_explode(chosen);
