@@ -14,7 +14,8 @@ namespace {
 constexpr unsigned kSortsBelow = 0;  // index of a node's link to its subtree that sorts below it
 constexpr unsigned kSortsAbove = 1;
 
-inline std::uint32_t root_hash(std::uint64_t bytes) { return hash_bytes<3, ImplodeTreeFinder::kRootBits>(bytes); }
+inline std::uint32_t root_hash(std::uint64_t bytes) { return hash_bytes<4, ImplodeTreeFinder::kRootBits>(bytes); }
+inline std::uint32_t triple_hash(std::uint64_t bytes) { return hash_bytes<3, ImplodeTreeFinder::kTripleBits>(bytes); }
 
 inline std::uint32_t link_index(std::uint32_t position) { return 2 * (position % ImplodeTreeFinder::kLinkSlots); }
 
@@ -22,6 +23,20 @@ inline std::uint32_t link_index(std::uint32_t position) { return 2 * (position %
 // beyond it for as long as the node holding it lies within reach.
 inline std::uint16_t no_node(std::uint32_t position) {
     return static_cast<std::uint16_t>(position - ImplodeTreeFinder::kWindow - 1);
+}
+
+// The nearest match of three bytes or more, if one of the newest two
+// positions of its hash holds it, and the position recorded as the newest.
+unsigned take_triple(ImplodeTreeFinder& finder, std::uint32_t position, std::uint64_t bytes, std::uint32_t reach) {
+    std::uint16_t* const slots = finder.triple_last + 2 * triple_hash(bytes);
+    unsigned found = 0;
+    for (unsigned slot = 2; slot-- > 0;) {
+        const std::uint32_t distance = distance_to(position, slots[slot]);
+        if (distance - 1 < reach && ((load_le64(finder.data + position - distance) ^ bytes) & 0xFFFFFF) == 0) found = distance;
+    }
+    slots[1] = slots[0];
+    slots[0] = static_cast<std::uint16_t>(position);
+    return found;
 }
 
 // The nearest length-2 match, and the position recorded as the newest of
@@ -36,11 +51,12 @@ unsigned take_pair(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
 }
 
 // The walk of tree_finder_find and tree_finder_insert, for a position with
-// at least three bytes of data; with `kReport` it writes the matches and
-// returns their number.
+// at least four bytes of data; with `kReport` it writes the matches, from
+// the 3-byte match at `triple_distance` (0: none) on, and returns their
+// number.
 template <bool kReport>
 unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint64_t bytes, std::uint32_t reach,
-                   unsigned limit, ImplodeMatch* matches) {
+                   unsigned limit, ImplodeMatch* matches, std::uint32_t triple_distance) {
     const std::uint8_t* const here = finder.data + position;
     // The walk compares as far as the data goes, so that a node equal to
     // the new position over the longest match can give it its place.
@@ -64,6 +80,10 @@ unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
     unsigned found = 0;
     unsigned best = 2;
     const unsigned report_limit = std::min(limit, data_limit);
+    if (kReport && triple_distance != 0 && report_limit >= 3) {
+        best = common_length(here, here - triple_distance, report_limit);
+        matches[found++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(triple_distance)};
+    }
     // Every step goes to an older node, so the window bounds the walk; the
     // count only keeps that true whatever the tables hold.
     for (unsigned steps = ImplodeTreeFinder::kWindow; distance - 1 < reach && steps > 0; --steps) {
@@ -118,6 +138,7 @@ inline void prefetch_next(const ImplodeTreeFinder& finder, std::uint32_t positio
     const std::uint64_t next = load_le64(finder.data + position + 1);
     __builtin_prefetch(&finder.root[root_hash(next)]);
     __builtin_prefetch(&finder.pair_last[next & 0xFFFF]);
+    __builtin_prefetch(&finder.triple_last[2 * triple_hash(next)]);
 }
 
 }  // namespace
@@ -125,6 +146,7 @@ inline void prefetch_next(const ImplodeTreeFinder& finder, std::uint32_t positio
 void tree_finder_reset(ImplodeTreeFinder& finder) {
     std::fill(std::begin(finder.pair_last), std::end(finder.pair_last), 0);
     std::fill(std::begin(finder.root), std::end(finder.root), 0);
+    std::fill(std::begin(finder.triple_last), std::end(finder.triple_last), 0);
     std::fill(std::begin(finder.links), std::end(finder.links), 0);
 }
 
@@ -132,7 +154,8 @@ unsigned tree_finder_find(ImplodeTreeFinder& finder, std::uint32_t position, uns
                           unsigned& pair_distance) {
     pair_distance = 0;
     const std::uint32_t left = finder.data_end - position;
-    // Fewer than two bytes start no match; fewer than three, only a pair.
+    // Fewer than two bytes start no match; fewer than three, only a pair;
+    // fewer than four, no walk (the trees hash four).
     if (left < 2) return 0;
     prefetch_next(finder, position);
     const std::uint64_t bytes = load_le64(finder.data + position);
@@ -140,7 +163,13 @@ unsigned tree_finder_find(ImplodeTreeFinder& finder, std::uint32_t position, uns
     const unsigned pair = take_pair(finder, position, bytes, reach);
     pair_distance = limit >= 2 ? pair : 0;
     if (left < 3) return 0;
-    return walk_tree<true>(finder, position, bytes, reach, limit, matches);
+    const unsigned triple = take_triple(finder, position, bytes, reach);
+    if (left < 4) {
+        if (triple == 0 || limit < 3) return 0;
+        matches[0] = {static_cast<std::uint16_t>(std::min(limit, left)), static_cast<std::uint16_t>(triple)};
+        return 1;
+    }
+    return walk_tree<true>(finder, position, bytes, reach, limit, matches, triple);
 }
 
 void tree_finder_insert(ImplodeTreeFinder& finder, std::uint32_t position) {
@@ -150,7 +179,12 @@ void tree_finder_insert(ImplodeTreeFinder& finder, std::uint32_t position) {
     const std::uint64_t bytes = load_le64(finder.data + position);
     const std::uint32_t reach = std::min(finder.dictionary_size, position);
     finder.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
-    if (left >= 3) walk_tree<false>(finder, position, bytes, reach, 0, nullptr);
+    if (left >= 3) {
+        std::uint16_t* const slots = finder.triple_last + 2 * triple_hash(bytes);
+        slots[1] = slots[0];
+        slots[0] = static_cast<std::uint16_t>(position);
+    }
+    if (left >= 4) walk_tree<false>(finder, position, bytes, reach, 0, nullptr, 0);
 }
 
 }  // namespace voderi::codec

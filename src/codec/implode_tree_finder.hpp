@@ -1,9 +1,9 @@
-// Binary-tree match finder of the encoder: for a position, exactly the
-// nearest match of every length, which is all an optimal parse needs (a
-// farther distance never costs less). It keeps one binary tree per hash of
-// three bytes over the positions of the dictionary, ordered by the bytes
-// that follow each position, newer positions nearer the root. Searching for
-// a position and putting it in is one walk from the root: the walk rebuilds
+// Binary-tree match finder of the encoder: for a position, the nearest
+// match of every length, which is all an optimal parse needs (a farther
+// distance never costs less). It keeps one binary tree per hash of four
+// bytes over the positions of the dictionary, ordered by the bytes that
+// follow each position, newer positions nearer the root. Searching for a
+// position and putting it in is one walk from the root: the walk rebuilds
 // the tree with the new position at its root, every node passed hung on the
 // side of it that it sorts on.
 //
@@ -12,8 +12,12 @@
 // tree's order, and the newest of such a run always lies on the path from
 // the root to where the new position sorts. The walk meets nodes newest
 // first, so the first node it meets with L bytes or more in common is the
-// nearest one. Length-2 matches come from the newest position of every
-// byte pair (they reach only 256 back, so the nearest pair is all there is).
+// nearest one. Trees of four bytes stay shallower than trees of three; the
+// nearest match of three bytes comes instead from the newest two positions
+// of every 3-byte hash, and is missed only when more than two newer
+// positions share its hash. Length-2 matches come from the newest position
+// of every byte pair (they reach only 256 back, so the nearest pair is all
+// there is).
 //
 // Positions are kept modulo 65536 (the input buffer slides by multiples of
 // that, so they never need rebasing); a node's two links sit at its
@@ -37,13 +41,15 @@ struct ImplodeTreeFinder {
     static constexpr unsigned kWindow = 4096;     // the largest dictionary
     static constexpr unsigned kLinkSlots = 8192;  // a node's links are kept by position modulo this
     static constexpr unsigned kRootBits = 16;
+    static constexpr unsigned kTripleBits = 15;
 
     const std::uint8_t* data = nullptr;  // the encoder's buffer, readable 8 bytes past data_end
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
     unsigned dictionary_size = 4096;
 
     std::uint16_t pair_last[1u << 16];    // newest position per byte pair
-    std::uint16_t root[1u << kRootBits];  // newest position per hash of three bytes
+    std::uint16_t triple_last[2u << kTripleBits];  // newest two positions per hash of three bytes, the newer first
+    std::uint16_t root[1u << kRootBits];  // newest position per hash of four bytes
     std::uint16_t links[2 * kLinkSlots];  // per node: its subtree that sorts below it, then the one above
 };
 
@@ -52,7 +58,8 @@ void tree_finder_reset(ImplodeTreeFinder& finder);
 // Searches the matches at `position` no longer than `limit` bytes, then puts
 // the position in. Writes the matches of 3 bytes or more to `matches` by
 // increasing length, each the nearest of its length (so that every length up
-// to a match's is reached no nearer than at its distance), and returns their
+// to a match's is reached no nearer than at its distance; for 3 bytes, as
+// far as the 3-byte table holds it), and returns their
 // number; sets `pair_distance` to the distance of the nearest length-2 match
 // within reach, or 0. The walk itself compares as far as the data goes,
 // whatever `limit`, so that the tree keeps every position it can.
