@@ -127,13 +127,7 @@ void extract_members(NativeRun& run) {
     voderi::Decoder decoder;  // one work area for every member
     ProgressLine progress(stderr, stderr_is_terminal(), "extracting");
     ArchiveMember member;
-    for (;;) {
-        const WalkStep step = run.archive().next_member(member, problem);
-        if (step == WalkStep::end) break;
-        if (step == WalkStep::broken) {
-            run.broken_walk(member, problem);
-            break;
-        }
+    while (run.next_member(member)) {
         if (!select_member(member.stored_name, patterns, matched)) continue;
         if (!extract_one(run, destination.get(), decoder, progress, member)) break;
     }

@@ -139,14 +139,7 @@ void list_members(NativeRun& run) {
         std::printf("%6s  %10s  %-19s  %-6s  %4s  %s\n", "Index", "Compressed", "Modified", "Mode", "Dict", "Name");
     bool any_member = false;
     ArchiveMember member;
-    std::string problem;
-    for (;;) {
-        const WalkStep step = run.archive().next_member(member, problem);
-        if (step == WalkStep::end) break;
-        if (step == WalkStep::broken) {
-            run.broken_walk(member, problem);
-            break;
-        }
+    while (run.next_member(member)) {
         const ListedMember row = listed(run, member);
         if (json)
             std::printf("%s\n%s", any_member ? "," : "", json_member(member, row).c_str());

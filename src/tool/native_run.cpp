@@ -28,11 +28,16 @@ void NativeRun::member_problem(const ArchiveMember& member, std::string_view pro
     report(member_label(member) + ": " + std::string(problem), kStatusMemberFailed);
 }
 
-void NativeRun::broken_walk(const ArchiveMember& member, std::string_view problem) {
-    if (member.index == 0)
-        archive_problem(problem);
-    else
-        archive_problem(member_label(member) + ": " + std::string(problem));
+bool NativeRun::next_member(ArchiveMember& member) {
+    std::string problem;
+    const WalkStep step = archive_.next_member(member, problem);
+    if (step == WalkStep::broken) {
+        if (member.index == 0)
+            archive_problem(problem);
+        else
+            archive_problem(member_label(member) + ": " + problem);
+    }
+    return step == WalkStep::member;
 }
 
 std::string NativeRun::member_label(const ArchiveMember& member) const {

@@ -35,8 +35,9 @@ public:
     void member_problem(const ArchiveMember& member, std::string_view problem);
     void output_problem(std::string_view problem);
     void unmatched_pattern(const std::string& pattern);
-    // The walk's `broken` step, reported as the archive's problem.
-    void broken_walk(const ArchiveMember& member, std::string_view problem);
+    // The archive's next member into `member`; false at the end, and when
+    // the walk breaks off, which is reported as the archive's problem.
+    bool next_member(ArchiveMember& member);
     int status() const { return status_; }
 
     // How messages name a member: its path below the base path, shown

@@ -23,14 +23,7 @@ void test_members(NativeRun& run) {
     std::uint64_t tested = 0, damaged = 0;
     std::uint64_t expanded = 0;  // by the sound members
     ArchiveMember member;
-    std::string problem;
-    for (;;) {
-        const WalkStep step = run.archive().next_member(member, problem);
-        if (step == WalkStep::end) break;
-        if (step == WalkStep::broken) {
-            run.broken_walk(member, problem);
-            break;
-        }
+    while (run.next_member(member)) {
         progress.start(run.member_label(member), member.header.compressed_size);
         const StreamOutcome outcome = decode_member(decoder, run.archive(), member, sink, progress);
         progress.finish();
@@ -39,7 +32,7 @@ void test_members(NativeRun& run) {
             break;
         }
         ++tested;
-        problem = damage_text(outcome, member.header.compressed_size);
+        const std::string problem = damage_text(outcome, member.header.compressed_size);
         if (problem.empty()) {
             expanded += outcome.expanded;
         } else {
