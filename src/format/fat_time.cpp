@@ -39,3 +39,16 @@ bool calendar_from_fat(std::uint16_t date, std::uint16_t time, CalendarTime& out
     if (out.month < 1 || out.month > 12 || out.day < 1 || out.day > days_in_month(out.year, out.month)) return false;
     return out.second <= 59 && out.minute <= 59 && out.hour <= 23;
 }
+
+bool local_seconds(const CalendarTime& calendar, std::time_t& out) {
+    std::tm parts{};
+    parts.tm_year = calendar.year - 1900;
+    parts.tm_mon = calendar.month - 1;
+    parts.tm_mday = calendar.day;
+    parts.tm_hour = calendar.hour;
+    parts.tm_min = calendar.minute;
+    parts.tm_sec = calendar.second;
+    parts.tm_isdst = -1;  // whatever the zone's rules say for that day
+    out = std::mktime(&parts);
+    return out != static_cast<std::time_t>(-1);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 // A calendar time, fields as people write them (month 1-12, day 1-31).
 struct CalendarTime {
@@ -28,3 +29,7 @@ FatStamp fat_stamp_from_calendar(const CalendarTime& local);
 // 13 and up; 60 minutes, 24 hours, 60 seconds), for such a stamp names no
 // moment at all.
 bool calendar_from_fat(std::uint16_t date, std::uint16_t time, CalendarTime& out);
+
+// The calendar time read in the local time zone (whatever its rules say for
+// that day); false when it names no moment there.
+bool local_seconds(const CalendarTime& calendar, std::time_t& out);

@@ -109,17 +109,8 @@ bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IW
 // FAT packed date and time to seconds since the epoch, in local time.
 bool fat_to_time(std::uint16_t date, std::uint16_t time, struct timespec& out) {
     CalendarTime calendar;
-    if (!calendar_from_fat(date, time, calendar)) return false;
-    std::tm parts{};
-    parts.tm_year = calendar.year - 1900;
-    parts.tm_mon = calendar.month - 1;
-    parts.tm_mday = calendar.day;
-    parts.tm_hour = calendar.hour;
-    parts.tm_min = calendar.minute;
-    parts.tm_sec = calendar.second;
-    parts.tm_isdst = -1;
-    std::time_t value = std::mktime(&parts);
-    if (value == static_cast<std::time_t>(-1)) return false;
+    std::time_t value;
+    if (!calendar_from_fat(date, time, calendar) || !local_seconds(calendar, value)) return false;
     out.tv_sec = value;
     out.tv_nsec = 0;
     return true;

@@ -13,16 +13,3 @@ std::string iso_text(const CalendarTime& calendar, char separator) {
                   separator, calendar.hour, calendar.minute, calendar.second);
     return text;
 }
-
-bool local_seconds(const CalendarTime& calendar, std::time_t& out) {
-    std::tm parts{};
-    parts.tm_year = calendar.year - 1900;
-    parts.tm_mon = calendar.month - 1;
-    parts.tm_mday = calendar.day;
-    parts.tm_hour = calendar.hour;
-    parts.tm_min = calendar.minute;
-    parts.tm_sec = calendar.second;
-    parts.tm_isdst = -1;  // whatever the zone's rules say for that day
-    out = std::mktime(&parts);
-    return out != static_cast<std::time_t>(-1);
-}

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "format/fat_time.hpp"
@@ -19,6 +18,3 @@ StoredStamp stored_stamp(std::uint16_t date, std::uint16_t time, CalendarTime& o
 
 // "1994-03-15T13:45:30", with `separator` between the date and the time.
 std::string iso_text(const CalendarTime& calendar, char separator);
-
-// The calendar time read in the local time zone; false when it cannot be.
-bool local_seconds(const CalendarTime& calendar, std::time_t& out);
