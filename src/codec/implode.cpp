@@ -126,13 +126,7 @@ void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const
         else
             reset_writer(encoder.ways[w].writer, io.write, io.context);
     }
-    if (open) {
-        for (unsigned byte = 0; byte < 256; ++byte)
-            encoder.cheaper_literal_cost[byte] = std::min(encoder.ways[0].literal_cost[byte], encoder.ways[1].literal_cost[byte]);
-        encoder.fast_prices = encoder.cheaper_literal_cost;
-    } else {
-        encoder.fast_prices = encoder.ways[0].literal_cost;
-    }
+    encoder.fast_prices = encoder.ways[0].literal_cost;
     for (unsigned length = 0; length <= kMaxMatchLength; ++length)
         encoder.length_cost[length] = length >= kMinMatchLength ? kLengthTokens[length].count : 0;
     encoder.distance_cost[0] = 0;

@@ -92,9 +92,8 @@ struct alignas(4096) ImplodeEncoder {
     // after it, one greedy parse writes the same tokens to both, priced
     // every 4096 bytes by the literals of the way that is ahead, so that the
     // stream that wins was mostly chosen in its own prices.
-    std::uint8_t cheaper_literal_cost[256];
-    const std::uint8_t* fast_prices = cheaper_literal_cost;
-    ImplodeFastTables fast_apart;  // the tables of the fast level's first block, parsed in the other way
+    const std::uint8_t* fast_prices = nullptr;
+    ImplodeFastTables fast_apart;  // the tables of the fast level's first block as the second way parses it
     // With automatic literals both ways are followed and their streams
     // held, until the input ends or one of them reaches kHeldLimit bytes;
     // the smaller stream then goes out and its way goes on alone.

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <utility>
 
 #include "codec/implode_encoder.hpp"
 #include "codec/implode_hash.hpp"
@@ -129,10 +128,10 @@ inline void put_token(ImplodeEncoder& encoder, unsigned first, Token token, std:
 // With two ways, how often the parse looks which one is ahead.
 constexpr std::uint32_t kLookEvery = 4096;
 
-// The greedy parse of a block into `kWays` ways from `first` on.
+// The greedy parse of a block over `tables` into `kWays` ways from `first`
+// on.
 template <unsigned kWays>
-void parse_fast_ways(ImplodeEncoder& encoder, unsigned first, std::uint32_t start, std::uint32_t end) {
-    Tables& tables = encoder.fast;
+void parse_fast_ways(ImplodeEncoder& encoder, Tables& tables, unsigned first, std::uint32_t start, std::uint32_t end) {
     const std::uint8_t* const data = encoder.buffer;
     // Every position reads 8 bytes. At the end of the input the bytes past
     // it are zeroed, so that the hashes there depend on the input alone;
@@ -198,23 +197,23 @@ void parse_fast_ways(ImplodeEncoder& encoder, unsigned first, std::uint32_t star
 
 void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     if (encoder.way_count == 1) {
-        parse_fast_ways<1>(encoder, 0, start, end);
+        parse_fast_ways<1>(encoder, encoder.fast, 0, start, end);
         return;
     }
     if (start > 0) {
-        parse_fast_ways<2>(encoder, 0, start, end);
+        parse_fast_ways<2>(encoder, encoder.fast, 0, start, end);
         return;
     }
     // The first block (the only one that starts at 0, with no history) is
-    // parsed once per way, each in its own literal prices, so that a stream
-    // that ends within it is exactly the smaller of the two modes'. The
-    // tables of the way that is ahead go on.
+    // parsed once per way, each over its own copy of the tables and in its
+    // own literal prices, so that a stream that ends within it is exactly
+    // the smaller of the two modes'. The way that is ahead goes on with its
+    // tables.
     encoder.fast_apart = encoder.fast;
-    encoder.fast_prices = encoder.ways[1].literal_cost;
-    parse_fast_ways<1>(encoder, 1, start, end);
-    std::swap(encoder.fast, encoder.fast_apart);
     encoder.fast_prices = encoder.ways[0].literal_cost;
-    parse_fast_ways<1>(encoder, 0, start, end);
+    parse_fast_ways<1>(encoder, encoder.fast, 0, start, end);
+    encoder.fast_prices = encoder.ways[1].literal_cost;
+    parse_fast_ways<1>(encoder, encoder.fast_apart, 1, start, end);
     const unsigned ahead = way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0;
     if (ahead == 1) encoder.fast = encoder.fast_apart;
     encoder.fast_prices = encoder.ways[ahead].literal_cost;

@@ -25,6 +25,12 @@ inline std::uint16_t no_node(std::uint32_t position) {
     return static_cast<std::uint16_t>(position - ImplodeTreeFinder::kWindow - 1);
 }
 
+// Records `position` as the newest of its 3-byte hash's two.
+inline void record_triple(std::uint16_t* slots, std::uint32_t position) {
+    slots[1] = slots[0];
+    slots[0] = static_cast<std::uint16_t>(position);
+}
+
 // The nearest match of three bytes or more, if one of the newest two
 // positions of its hash holds it, and the position recorded as the newest.
 unsigned take_triple(ImplodeTreeFinder& finder, std::uint32_t position, std::uint64_t bytes, std::uint32_t reach) {
@@ -34,8 +40,7 @@ unsigned take_triple(ImplodeTreeFinder& finder, std::uint32_t position, std::uin
         const std::uint32_t distance = distance_to(position, slots[slot]);
         if (distance - 1 < reach && ((load_le64(finder.data + position - distance) ^ bytes) & 0xFFFFFF) == 0) found = distance;
     }
-    slots[1] = slots[0];
-    slots[0] = static_cast<std::uint16_t>(position);
+    record_triple(slots, position);
     return found;
 }
 
@@ -179,11 +184,7 @@ void tree_finder_insert(ImplodeTreeFinder& finder, std::uint32_t position) {
     const std::uint64_t bytes = load_le64(finder.data + position);
     const std::uint32_t reach = std::min(finder.dictionary_size, position);
     finder.pair_last[bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
-    if (left >= 3) {
-        std::uint16_t* const slots = finder.triple_last + 2 * triple_hash(bytes);
-        slots[1] = slots[0];
-        slots[0] = static_cast<std::uint16_t>(position);
-    }
+    if (left >= 3) record_triple(finder.triple_last + 2 * triple_hash(bytes), position);
     if (left >= 4) walk_tree<false>(finder, position, bytes, reach, 0, nullptr, 0);
 }
 
