@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "format/member_path.hpp"
+#include "format/member_stamp.hpp"
 #include "format/name_match.hpp"
 #include "format/stored_name.hpp"
+#include "posix/terminal.hpp"
+#include "reader/member_stream.hpp"
+#include "reader/output_tree.hpp"
 #include "tool/commands.hpp"
-#include "tool/member_path.hpp"
-#include "tool/member_stamp.hpp"
-#include "tool/member_stream.hpp"
 #include "tool/native_run.hpp"
-#include "tool/output_tree.hpp"
-#include "tool/terminal.hpp"
+#include "tool/progress_line.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "packer/pack_error.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
 #include "tool/commands.hpp"
+#include "tool/usage_error.hpp"
 #include "voderi/codec.hpp"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
+#include "format/member_path.hpp"
+#include "format/member_stamp.hpp"
 #include "format/stored_name.hpp"
+#include "format/text_escape.hpp"
+#include "reader/counted.hpp"
+#include "reader/member_stream.hpp"
 #include "tool/commands.hpp"
-#include "tool/counted.hpp"
-#include "tool/member_path.hpp"
-#include "tool/member_stamp.hpp"
-#include "tool/member_stream.hpp"
 #include "tool/native_run.hpp"
-#include "tool/text_escape.hpp"
 
 namespace {
 

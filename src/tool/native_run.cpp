@@ -5,11 +5,11 @@
 #include <cstring>
 #include <exception>
 
+#include "format/member_path.hpp"
 #include "format/stored_name.hpp"
-#include "packer/pack_error.hpp"
+#include "format/text_escape.hpp"
 #include "tool/charset_option.hpp"
-#include "tool/member_path.hpp"
-#include "tool/text_escape.hpp"
+#include "tool/usage_error.hpp"
 
 void NativeRun::report(std::string_view what, int status) {
     std::fprintf(stderr, "voderi: %s: %.*s\n", options_.archive.c_str(), static_cast<int>(what.size()), what.data());

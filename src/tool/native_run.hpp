@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/code_page.hpp"
-#include "tool/archive_reader.hpp"
+#include "format/code_page.hpp"
+#include "reader/archive_reader.hpp"
 #include "tool/native_options.hpp"
 
 inline constexpr int kStatusDone = 0;

@@ -7,12 +7,13 @@
 #include <system_error>
 #include <vector>
 
-#include "tool/terminal.hpp"
 #include "packer/archive_writer.hpp"
-#include "tool/commands.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
+#include "posix/terminal.hpp"
+#include "tool/commands.hpp"
 #include "tool/pack_options.hpp"
+#include "tool/usage_error.hpp"
 #include "voderi/version.h"
 
 namespace fs = std::filesystem;

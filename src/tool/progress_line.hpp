@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "reader/member_stream.hpp"
+
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{1} << 20;  // compressed bytes
 
-class ProgressLine {
+class ProgressLine : public ReadProgress {
 public:
     // `verb` is "extracting" or "testing"; nothing is ever written when
     // `shown` is false.
@@ -20,7 +22,7 @@ public:
 
     void start(std::string_view name, std::uint64_t total);
     // `done` of the member's `total` compressed bytes have been read.
-    void advance(std::uint64_t done);
+    void advance(std::uint64_t done) override;
     void finish();
 
 private:

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "posix/terminal.hpp"
+#include "reader/counted.hpp"
+#include "reader/member_stream.hpp"
 #include "tool/commands.hpp"
-#include "tool/counted.hpp"
-#include "tool/member_stream.hpp"
 #include "tool/native_run.hpp"
-#include "tool/terminal.hpp"
+#include "tool/progress_line.hpp"
 
 namespace {
 

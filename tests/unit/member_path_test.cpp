@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/member_path.hpp"
+#include "format/member_path.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool/text_escape.hpp"
+#include "format/text_escape.hpp"
 
 #include <cstdint>
 #include <cstdio>

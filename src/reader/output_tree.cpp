@@ -1,4 +1,4 @@
-#include "tool/output_tree.hpp"
+#include "reader/output_tree.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tool/text_escape.hpp"
+#include "format/text_escape.hpp"
 
 namespace {
 

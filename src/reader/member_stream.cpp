@@ -1,9 +1,9 @@
-#include "tool/member_stream.hpp"
+#include "reader/member_stream.hpp"
 
 #include <algorithm>
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
-                            ExpandedSink& sink, ProgressLine& progress) {
+                            ExpandedSink& sink, ReadProgress& progress) {
     StreamOutcome outcome;
     const std::uint64_t total = member.header.compressed_size;
     std::uint64_t done = 0;

@@ -1,4 +1,4 @@
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 #include <cerrno>
 #include <cstdint>

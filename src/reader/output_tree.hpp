@@ -16,8 +16,8 @@
 #include <ctime>
 #include <string>
 
-#include "tool/file_descriptor.hpp"
-#include "tool/member_path.hpp"
+#include "format/member_path.hpp"
+#include "posix/unique_fd.hpp"
 
 // The destination, made with its parents when missing. It is the user's own
 // choice, so links on the way to it are followed.

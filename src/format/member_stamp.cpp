@@ -1,4 +1,4 @@
-#include "tool/member_stamp.hpp"
+#include "format/member_stamp.hpp"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-// A descriptor that closes itself. The native commands open a descriptor
-// for every directory on the way to each file they write, and must leave
+// A descriptor that closes itself. Whoever writes below a directory opens a
+// descriptor for every directory on the way to each file, and must leave
 // none behind on any path out.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "tool/terminal.hpp"
+#include "posix/terminal.hpp"
 
 #include <unistd.h>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 struct MemberPath {
     std::vector<std::string> directories;  // below the destination, outermost first

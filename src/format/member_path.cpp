@@ -1,4 +1,4 @@
-#include "tool/member_path.hpp"
+#include "format/member_path.hpp"
 
 namespace {
 

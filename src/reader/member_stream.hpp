@@ -7,8 +7,7 @@
 #include <span>
 #include <string>
 
-#include "tool/archive_reader.hpp"
-#include "tool/progress_line.hpp"
+#include "reader/archive_reader.hpp"
 #include "voderi/codec.hpp"
 
 // Where the expanded bytes go.
@@ -19,6 +18,14 @@ public:
     virtual bool take(std::span<const std::uint8_t> block) = 0;
 };
 
+// Told how far a member's stream has been read, for whoever shows progress.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    // `done` of the member's compressed bytes have been read.
+    virtual void advance(std::uint64_t done) = 0;
+};
+
 struct StreamOutcome {
     voderi::Result result = voderi::Result::ok;
     voderi::StreamFault fault = voderi::StreamFault::none;
@@ -27,7 +34,7 @@ struct StreamOutcome {
 };
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
-                            ExpandedSink& sink, ProgressLine& progress);
+                            ExpandedSink& sink, ReadProgress& progress);
 
 // What is wrong with a stream the decoder did not take to its end code:
 // "damaged: ..."; empty for ok and for a stop the sink asked for.

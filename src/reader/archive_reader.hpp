@@ -11,7 +11,7 @@
 #include <string>
 
 #include "format/container.hpp"
-#include "tool/file_descriptor.hpp"
+#include "posix/unique_fd.hpp"
 
 struct ArchiveMember {
     std::uint32_t index = 0;  // 1 for the first member

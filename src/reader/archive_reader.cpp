@@ -1,4 +1,4 @@
-#include "tool/archive_reader.hpp"
+#include "reader/archive_reader.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tool/counted.hpp"
+#include "reader/counted.hpp"
 
 namespace {
 
