@@ -1,6 +1,7 @@
 // A descriptor that closes itself. Whoever writes below a directory opens a
 // descriptor for every directory on the way to each file, and must leave
-// none behind on any path out.
+// none behind on any path out. A negative value is never closed, so that
+// AT_FDCWD can stand where a directory is taken.
 #pragma once
 
 #include <unistd.h>

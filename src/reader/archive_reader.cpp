@@ -7,29 +7,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/file_io.hpp"
 #include "reader/counted.hpp"
 
-namespace {
-
-std::string with_errno(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
-
-}  // namespace
-
 bool ArchiveReader::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::string& problem) const {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = pread(fd_.get(), buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = with_errno("cannot read", errno);
-            return false;
-        }
-        if (got == 0) {
-            problem = "cannot read: the file ended early (did it shrink?)";
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
+    const IoResult read = pread_all(fd_.get(), offset, buffer);
+    if (read.error != 0) {
+        problem = with_errno("cannot read", read.error);
+        return false;
+    }
+    if (read.done < buffer.size()) {
+        problem = "cannot read: the file ended early (did it shrink?)";
+        return false;
     }
     return true;
 }

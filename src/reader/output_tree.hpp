@@ -1,9 +1,7 @@
 // The files extract writes, below the destination directory, never through
-// a symbolic link below it. No path is checked and then opened: each
-// directory on a member's path is opened relative to its parent with
-// O_NOFOLLOW | O_DIRECTORY (made with mkdirat when missing), and the file is
-// created relative to its own directory with O_CREAT | O_EXCL | O_NOFOLLOW,
-// so that a link planted anywhere below the destination, also while the
+// a symbolic link below it: each directory on a member's path and the file
+// itself are reached through posix's safe tree (see posix/safe_tree.hpp), so
+// that a link planted anywhere below the destination, also while the
 // command runs, makes the open fail instead of leading elsewhere.
 //
 // An existing file is left alone unless `overwrite` is asked for; then the
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "format/member_path.hpp"
+#include "posix/safe_tree.hpp"
 #include "posix/unique_fd.hpp"
 
 // The destination, made with its parents when missing. It is the user's own
@@ -25,28 +24,20 @@ bool open_destination(const std::string& directory, UniqueFd& out, std::string& 
 
 class OutputFile {
 public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    // A file neither kept nor discarded by then is removed.
-    ~OutputFile() { discard(); }
-
     // Opens or makes the directories of `path` below `destination` and
     // creates the file; false, with `problem`, when it cannot be placed.
     bool create(int destination, const MemberPath& path, bool overwrite, std::string& problem);
-    int fd() const { return file_.get(); }
+    int fd() const { return file_.fd(); }
 
     // The stamp as last-write and last-access time; false with `problem`.
     bool stamp(std::time_t when, std::string& problem);
     // Closes the complete file under its name; false, with `problem` and the
     // file removed, when it cannot get there.
     bool keep(std::string& problem);
-    // Removes what was written.
+    // Removes what was written. A file neither kept nor discarded is removed
+    // when the object goes.
     void discard();
 
 private:
-    UniqueFd directory_;    // the file's own directory
-    UniqueFd file_;
-    std::string name_;       // the file's name in it
-    std::string written_as_;  // the name it is written under: name_, or a new name beside it
+    NewFile file_;
 };

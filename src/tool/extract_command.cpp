@@ -9,6 +9,7 @@
 #include "format/member_stamp.hpp"
 #include "format/name_match.hpp"
 #include "format/stored_name.hpp"
+#include "posix/file_io.hpp"
 #include "posix/terminal.hpp"
 #include "reader/member_stream.hpp"
 #include "reader/output_tree.hpp"
@@ -22,16 +23,8 @@ class FileSink : public ExpandedSink {
 public:
     explicit FileSink(int fd) : fd_(fd) {}
     bool take(std::span<const std::uint8_t> block) override {
-        while (!block.empty()) {
-            const ssize_t put = write(fd_, block.data(), block.size());
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) {
-                error_ = put < 0 ? errno : ENOSPC;
-                return false;
-            }
-            block = block.subspan(static_cast<std::size_t>(put));
-        }
-        return true;
+        error_ = write_all(fd_, block).error;
+        return error_ == 0;
     }
     int error() const { return error_; }
 
