@@ -39,12 +39,12 @@ MemberPath member_path(std::string_view relative, const CodePage& code_page, boo
             path.directories.push_back(std::move(part));
     }
     if (climbs)
-        path.refusal = "refused: its path climbs out with '..'";
+        path.refusal = PathRefusal::climbs_out;
     else if (path.file_name.empty() || path.file_name == ".")
-        path.refusal = "refused: its name ends without a file name";
+        path.refusal = PathRefusal::no_file_name;
     else if (!converted)
-        path.refusal = "refused: its name holds bytes that " + code_page.name() + " does not define";
+        path.refusal = PathRefusal::undefined_bytes;
     else if (separator)
-        path.refusal = "refused: its name holds '/' or a NUL once converted from " + code_page.name();
+        path.refusal = PathRefusal::holds_separator;
     return path;
 }

@@ -1,50 +1,14 @@
 #include "reader/archive_reader.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "posix/file_io.hpp"
 #include "reader/counted.hpp"
 
-bool ArchiveReader::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, std::string& problem) const {
-    const IoResult read = pread_all(fd_.get(), offset, buffer);
-    if (read.error != 0) {
-        problem = with_errno("cannot read", read.error);
-        return false;
-    }
-    if (read.done < buffer.size()) {
-        problem = "cannot read: the file ended early (did it shrink?)";
-        return false;
-    }
-    return true;
-}
-
-bool ArchiveReader::open(const std::string& path, std::string& problem) {
-    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd_.valid()) {
-        problem = with_errno("cannot open", errno);
-        return false;
-    }
-    struct stat info {};
-    if (fstat(fd_.get(), &info) != 0) {
-        problem = with_errno("cannot read", errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        problem = "cannot read: it is a directory";
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problem = "cannot read: not a regular file";
-        return false;
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+bool ArchiveReader::open(const ByteSource& source, Problem& problem) {
+    source_ = &source;
+    const std::uint64_t size = source.size();
     if (size < kTrailerSize) {
-        problem = "not an archive (shorter than the 44-byte trailer)";
+        problem = reader_problem(ReaderProblem::shorter_than_trailer);
         return false;
     }
     members_end_ = size - kTrailerSize;
@@ -52,14 +16,13 @@ bool ArchiveReader::open(const std::string& path, std::string& problem) {
     if (!read_at(members_end_, trailer_bytes, problem)) return false;
     trailer_ = decode_trailer(trailer_bytes);
     if (trailer_.archive_offset + std::uint64_t{kArchiveHeaderSize} > members_end_) {
-        problem = "not an archive (its trailer points past the end, at offset " +
-                  std::to_string(trailer_.archive_offset) + ")";
+        problem = reader_problem(ReaderProblem::trailer_past_end, {std::to_string(trailer_.archive_offset)});
         return false;
     }
     std::uint8_t header[kArchiveHeaderSize];
     if (!read_at(trailer_.archive_offset, header, problem)) return false;
     if (!is_archive_magic(std::span<const std::uint8_t, sizeof kArchiveMagic>(header, sizeof kArchiveMagic))) {
-        problem = "not an archive (no archive header at offset " + std::to_string(trailer_.archive_offset) + ")";
+        problem = reader_problem(ReaderProblem::no_archive_header, {std::to_string(trailer_.archive_offset)});
         return false;
     }
     next_header_ = trailer_.archive_offset + std::uint64_t{kArchiveHeaderSize};
@@ -67,17 +30,18 @@ bool ArchiveReader::open(const std::string& path, std::string& problem) {
     return true;
 }
 
-WalkStep ArchiveReader::next_member(ArchiveMember& member, std::string& problem) {
+WalkStep ArchiveReader::next_member(ArchiveMember& member, Problem& problem) {
     if (members_read_ >= trailer_.member_count) return WalkStep::end;
     member = ArchiveMember{};
     if (next_header_ == members_end_) {
-        problem = "the trailer counts " + counted(trailer_.member_count, "member") +
-                  ", but the archive ends after " + std::to_string(members_read_);
+        problem = reader_problem(ReaderProblem::members_missing,
+                                 {counted(trailer_.member_count, "member"), std::to_string(members_read_)});
         return WalkStep::broken;
     }
     member.index = members_read_ + 1;
+    member.header_offset = next_header_;
     if (members_end_ - next_header_ < kMemberHeaderSize) {
-        problem = "its header runs past the end of the archive";
+        problem = reader_problem(ReaderProblem::header_past_end);
         return WalkStep::broken;
     }
     std::uint8_t header[kMemberHeaderSize];
@@ -85,20 +49,18 @@ WalkStep ArchiveReader::next_member(ArchiveMember& member, std::string& problem)
     member.header = decode_member_header(header);
     const std::uint64_t name_at = next_header_ + kMemberHeaderSize;
     if (members_end_ - name_at < member.header.name_length) {
-        problem = "its name runs past the end of the archive";
+        problem = reader_problem(ReaderProblem::name_past_end);
         return WalkStep::broken;
     }
     member.stored_name.resize(member.header.name_length);
-    if (!read_at(name_at, std::span(reinterpret_cast<std::uint8_t*>(member.stored_name.data()),
-                                    member.stored_name.size()),
-                 problem))
+    auto* const name = reinterpret_cast<std::uint8_t*>(member.stored_name.data());
+    if (!read_at(name_at, std::span(name, member.stored_name.size()), problem))
         return WalkStep::broken;
     member.stored_name.resize(std::strlen(member.stored_name.c_str()));
     member.name_read = true;
     member.stream_offset = name_at + member.header.name_length;
     if (members_end_ - member.stream_offset < member.header.compressed_size) {
-        problem = "its stream of " + std::to_string(member.header.compressed_size) +
-                  " bytes runs past the end of the archive";
+        problem = reader_problem(ReaderProblem::stream_past_end, {std::to_string(member.header.compressed_size)});
         return WalkStep::broken;
     }
     next_header_ = member.stream_offset + member.header.compressed_size;

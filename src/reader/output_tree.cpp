@@ -2,41 +2,40 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "format/text_escape.hpp"
-#include "posix/file_io.hpp"
 
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".voderi-";
 
-std::string exists_text(int directory, const std::string& name) {
+Problem exists_problem(int directory, const std::string& name) {
     switch (kind_at(directory, name.c_str())) {
-        case S_IFLNK: return "exists as a symbolic link; left as it is";
-        case S_IFDIR: return "exists as a directory; left as it is";
-        default: return "exists; left as it is (--overwrite replaces it)";
+        case S_IFLNK: return reader_problem(ReaderProblem::exists_as_link);
+        case S_IFDIR: return reader_problem(ReaderProblem::exists_as_directory);
+        default: return reader_problem(ReaderProblem::exists);
     }
 }
 
 // Why the walk to the file's directory stopped; `walked` is the path up to
 // the component it stopped at, for the messages.
-std::string walk_problem(const TreeStop& stop, const std::string& walked) {
-    if (stop.making) return with_errno("cannot make the directory " + walked, stop.error);
+Problem walk_problem(const TreeStop& stop, const std::string& walked) {
+    if (stop.making) return reader_problem(ReaderProblem::cannot_make_directory, {walked, std::strerror(stop.error)});
     if ((stop.error == ENOTDIR || stop.error == ELOOP) && stop.link)
-        return "refused: its path passes through the symbolic link " + walked;
-    if (stop.error == ENOTDIR) return "refused: " + walked + " on its path is not a directory";
-    return with_errno("cannot open the directory " + walked, stop.error);
+        return reader_problem(ReaderProblem::path_through_link, {walked});
+    if (stop.error == ENOTDIR) return reader_problem(ReaderProblem::path_not_directory, {walked});
+    return reader_problem(ReaderProblem::cannot_open_directory, {walked, std::strerror(stop.error)});
 }
 
 }  // namespace
 
-bool open_destination(const std::string& directory, UniqueFd& out, std::string& problem) {
+bool open_destination(const std::string& directory, UniqueFd& out, Problem& problem) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     int why = 0;
@@ -44,15 +43,15 @@ bool open_destination(const std::string& directory, UniqueFd& out, std::string& 
     if (out.valid()) return true;
     // Missing after all: why it could not be made says more.
     if (why == ENOENT && error) why = error.value();
-    problem = with_errno("cannot use the directory '" + directory + "'", why);
+    problem = reader_problem(ReaderProblem::cannot_use_directory, {directory, std::strerror(why)});
     return false;
 }
 
-bool OutputFile::create(int destination, const MemberPath& path, bool overwrite, std::string& problem) {
+bool OutputFile::create(int destination, const MemberPath& path, bool overwrite, Problem& problem) {
     file_.discard();
     UniqueFd directory(fcntl(destination, F_DUPFD_CLOEXEC, 0));
     if (!directory.valid()) {
-        problem = with_errno("cannot open the destination", errno);
+        problem = reader_problem(ReaderProblem::cannot_open_destination, {std::strerror(errno)});
         return false;
     }
     const std::vector<std::string_view> parts(path.directories.begin(), path.directories.end());
@@ -67,33 +66,39 @@ bool OutputFile::create(int destination, const MemberPath& path, bool overwrite,
 
     const std::string& name = path.file_name;
     if (overwrite && kind_at(directory.get(), name.c_str()) == S_IFDIR) {
-        problem = exists_text(directory.get(), name);
+        problem = exists_problem(directory.get(), name);
         return false;
     }
     const NewFile::Placing placing = overwrite ? NewFile::Placing::replacing : NewFile::Placing::exclusive;
     int error = 0;
     if (file_.create(std::move(directory), name, placing, kTemporaryPrefix, error)) return true;
     if (overwrite)
-        problem = with_errno("cannot create a new file beside it", error);
+        problem = reader_problem(ReaderProblem::cannot_create_beside, {std::strerror(error)});
+    else if (error == EEXIST)
+        problem = exists_problem(file_.directory(), name);
     else
-        problem = error == EEXIST ? exists_text(file_.directory(), name) : with_errno("cannot create it", error);
+        problem = reader_problem(ReaderProblem::cannot_create, {std::strerror(error)});
     file_.discard();
     return false;
 }
 
-bool OutputFile::stamp(std::time_t when, std::string& problem) {
+bool OutputFile::stamp(std::time_t when, Problem& problem) {
     const struct timespec times[2] = {{when, 0}, {when, 0}};  // last access, last write
     if (futimens(file_.fd(), times) == 0) return true;
-    problem = with_errno("cannot set its date and time", errno);
+    problem = reader_problem(ReaderProblem::cannot_stamp, {std::strerror(errno)});
     return false;
 }
 
-bool OutputFile::keep(std::string& problem) {
+bool OutputFile::keep(Problem& problem) {
     int error = 0;
     switch (file_.keep(error)) {
         case NewFile::KeepFailure::none: return true;
-        case NewFile::KeepFailure::close: problem = with_errno("cannot write it", error); break;
-        case NewFile::KeepFailure::rename: problem = with_errno("cannot create it", error); break;
+        case NewFile::KeepFailure::close:
+            problem = reader_problem(ReaderProblem::cannot_write, {std::strerror(error)});
+            break;
+        case NewFile::KeepFailure::rename:
+            problem = reader_problem(ReaderProblem::cannot_create, {std::strerror(error)});
+            break;
     }
     return false;
 }

@@ -17,23 +17,26 @@
 #include "format/member_path.hpp"
 #include "posix/safe_tree.hpp"
 #include "posix/unique_fd.hpp"
+#include "reader/problem.hpp"
 
 // The destination, made with its parents when missing. It is the user's own
-// choice, so links on the way to it are followed.
-bool open_destination(const std::string& directory, UniqueFd& out, std::string& problem);
+// choice, so links on the way to it are followed. false with an output
+// problem.
+bool open_destination(const std::string& directory, UniqueFd& out, Problem& problem);
 
+// Problems here are the member's.
 class OutputFile {
 public:
     // Opens or makes the directories of `path` below `destination` and
     // creates the file; false, with `problem`, when it cannot be placed.
-    bool create(int destination, const MemberPath& path, bool overwrite, std::string& problem);
+    bool create(int destination, const MemberPath& path, bool overwrite, Problem& problem);
     int fd() const { return file_.fd(); }
 
     // The stamp as last-write and last-access time; false with `problem`.
-    bool stamp(std::time_t when, std::string& problem);
+    bool stamp(std::time_t when, Problem& problem);
     // Closes the complete file under its name; false, with `problem` and the
     // file removed, when it cannot get there.
-    bool keep(std::string& problem);
+    bool keep(Problem& problem);
     // Removes what was written. A file neither kept nor discarded is removed
     // when the object goes.
     void discard();

@@ -7,6 +7,8 @@
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
 #include "tool/commands.hpp"
+#include "tool/exit_status.hpp"
+#include "tool/tool_problems.hpp"
 #include "tool/usage_error.hpp"
 #include "voderi/codec.hpp"
 
@@ -25,7 +27,7 @@ constexpr const char* kImplodeUsage =
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "voderi implode: %s\n\n%s", message.c_str(), kImplodeUsage);
-    return 2;
+    return kStatusUsage;
 }
 
 struct StdioStreams {
@@ -55,7 +57,7 @@ int implode_command(int argc, char** argv) {
             const CommandWords::Word word = words.next();
             if (word.name == "--help" || word.name == "-h") {
                 std::fputs(kImplodeUsage, stdout);
-                return 0;
+                return kStatusDone;
             }
             if (!word.is_option) return usage_error("reads standard input only; unexpected argument '" + word.text + "'");
             if (!take_codec_flag(words, word, options)) return usage_error("unknown option '" + word.text + "'");
@@ -68,13 +70,11 @@ int implode_command(int argc, char** argv) {
     voderi::Encoder encoder;
     encoder.implode(options, read_stdin, write_stdout, &streams);
     if (std::fflush(stdout) != 0) streams.write_failed = true;
-    if (streams.read_failed) {
-        std::fputs("voderi implode: cannot read standard input\n", stderr);
-        return 1;
+    if (streams.read_failed || streams.write_failed) {
+        const ToolProblem failed =
+            streams.read_failed ? ToolProblem::cannot_read_input : ToolProblem::cannot_write_output;
+        std::fprintf(stderr, "voderi implode: %s\n", tool_problem(failed).text.c_str());
+        return kStatusImplodeFailed;
     }
-    if (streams.write_failed) {
-        std::fputs("voderi implode: cannot write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
+    return kStatusDone;
 }

@@ -12,6 +12,7 @@
 #include "packer/pack_error.hpp"
 #include "posix/terminal.hpp"
 #include "tool/commands.hpp"
+#include "tool/exit_status.hpp"
 #include "tool/pack_options.hpp"
 #include "tool/usage_error.hpp"
 #include "voderi/version.h"
@@ -137,25 +138,25 @@ int pack_command(int argc, char** argv, const char* program_path) {
         options = parse_pack_options(std::vector<std::string>(argv, argv + argc));
     } catch (const UsageError& error) {
         std::fprintf(stderr, "voderi pack: %s\nTry 'voderi pack --help'.\n", error.what());
-        return 2;
+        return kStatusUsage;
     }
     if (options.help) {
         std::fputs(kPackHelp, stdout);
-        return 0;
+        return kStatusDone;
     }
     if (options.version) {
         std::puts("voderi pack " VODERI_VERSION_STRING);
-        return 0;
+        return kStatusDone;
     }
     try {
         pack(options, program_path);
     } catch (const PackRefusal& refusal) {
         std::fprintf(stderr, "voderi pack: %s\n", refusal.what());
-        return 1;
+        return kStatusPackRefused;
     } catch (const std::exception& failure) {
         // The standard library's own failures, for example memory.
         std::fprintf(stderr, "voderi pack: %s\n", failure.what());
-        return 1;
+        return kStatusPackRefused;
     }
-    return 0;
+    return kStatusDone;
 }

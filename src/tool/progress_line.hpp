@@ -14,7 +14,7 @@
 
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{1} << 20;  // compressed bytes
 
-class ProgressLine : public ReadProgress {
+class ProgressLine {
 public:
     // `verb` is "extracting" or "testing"; nothing is ever written when
     // `shown` is false.
@@ -22,7 +22,7 @@ public:
 
     void start(std::string_view name, std::uint64_t total);
     // `done` of the member's `total` compressed bytes have been read.
-    void advance(std::uint64_t done) override;
+    void advance(std::uint64_t done);
     void finish();
 
 private:
@@ -33,4 +33,17 @@ private:
     std::string name_;
     std::uint64_t total_ = 0;
     int percent_ = -1;  // last shown
+};
+
+// One member's stream on a progress line, under the member's label.
+class MemberProgress final : public ReadProgress {
+public:
+    MemberProgress(ProgressLine& line, std::string label) : line_(line), label_(std::move(label)) {}
+    void started(std::uint64_t total) override { line_.start(label_, total); }
+    void advanced(std::uint64_t done) override { line_.advance(done); }
+    void finished() override { line_.finish(); }
+
+private:
+    ProgressLine& line_;
+    std::string label_;
 };
