@@ -15,6 +15,7 @@
 #include <string>
 
 #include "format/fat_time.hpp"
+#include "format/little_endian.hpp"
 #include "host/drive_table.hpp"
 #include "host/fault_plan.hpp"
 #include "host/link_guard.hpp"
@@ -100,11 +101,9 @@ bool fat_to_time(std::uint16_t date, std::uint16_t time, struct timespec& out) {
     return true;
 }
 
-std::uint16_t get16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
-
 // One stamp of the file-information record: zero date and time keep it.
 bool stamp_from_record(const std::uint8_t* pair, struct timespec& out) {
-    std::uint16_t date = get16(pair), time = get16(pair + 2);
+    const std::uint16_t date = load_u16(pair), time = load_u16(pair + 2);
     if (date == 0 && time == 0) {
         out.tv_sec = 0;
         out.tv_nsec = UTIME_OMIT;

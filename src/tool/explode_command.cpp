@@ -8,7 +8,7 @@
 #include "reader/decode_outcome.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
-#include "tool/tool_problems.hpp"
+#include "tool/standard_streams.hpp"
 #include "voderi/codec.hpp"
 
 namespace {
@@ -27,24 +27,6 @@ constexpr const char* kExplodeUsage =
     "  4  the stream is broken (what was decoded is still written)\n"
     "  5  standard input or output failed\n";
 
-struct StdioStreams {
-    bool input_failed = false;
-    bool output_failed = false;
-};
-
-std::size_t read_stdin(void* context, std::uint8_t* buffer, std::size_t size) {
-    auto& streams = *static_cast<StdioStreams*>(context);
-    const std::size_t got = std::fread(buffer, 1, size, stdin);
-    if (got < size && std::ferror(stdin)) streams.input_failed = true;
-    return got;
-}
-
-int write_stdout(void* context, const std::uint8_t* buffer, std::size_t size) {
-    auto& streams = *static_cast<StdioStreams*>(context);
-    if (size != 0 && std::fwrite(buffer, 1, size, stdout) != size) streams.output_failed = true;
-    return 0;
-}
-
 }  // namespace
 
 int explode_command(int argc, char** argv) {
@@ -57,13 +39,10 @@ int explode_command(int argc, char** argv) {
         return kStatusUsage;
     }
     voderi::Decoder decoder;
-    StdioStreams streams;
-    const voderi::Result result = decoder.explode(read_stdin, write_stdout, &streams);
-    if (std::fflush(stdout) != 0) streams.output_failed = true;
-    if (streams.input_failed || streams.output_failed) {
-        const ToolProblem failed =
-            streams.input_failed ? ToolProblem::cannot_read_input : ToolProblem::cannot_write_output;
-        std::fprintf(stderr, "voderi explode: %s\n", tool_problem(failed).text.c_str());
+    StandardStreams streams;
+    const voderi::Result result = decoder.explode(read_standard_input, write_standard_output, &streams);
+    if (const std::optional<Problem> failed = finish_standard_streams(streams)) {
+        std::fprintf(stderr, "voderi explode: %s\n", failed->text.c_str());
         return kStatusExplodeInputOutput;
     }
     if (result != voderi::Result::ok) {

@@ -8,7 +8,7 @@
 #include "tool/command_words.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
-#include "tool/tool_problems.hpp"
+#include "tool/standard_streams.hpp"
 #include "tool/usage_error.hpp"
 #include "voderi/codec.hpp"
 
@@ -30,23 +30,6 @@ int usage_error(const std::string& message) {
     return kStatusUsage;
 }
 
-struct StdioStreams {
-    bool read_failed = false;
-    bool write_failed = false;
-};
-
-std::size_t read_stdin(void* context, std::uint8_t* buffer, std::size_t size) {
-    const std::size_t got = std::fread(buffer, 1, size, stdin);
-    if (got == 0 && std::ferror(stdin)) static_cast<StdioStreams*>(context)->read_failed = true;
-    return got;
-}
-
-int write_stdout(void* context, const std::uint8_t* data, std::size_t size) {
-    auto& streams = *static_cast<StdioStreams*>(context);
-    if (std::fwrite(data, 1, size, stdout) != size) streams.write_failed = true;
-    return streams.write_failed ? 1 : 0;  // nothing more can go out
-}
-
 }  // namespace
 
 int implode_command(int argc, char** argv) {
@@ -66,14 +49,11 @@ int implode_command(int argc, char** argv) {
         return usage_error(error.what());
     }
 
-    StdioStreams streams;
+    StandardStreams streams;
     voderi::Encoder encoder;
-    encoder.implode(options, read_stdin, write_stdout, &streams);
-    if (std::fflush(stdout) != 0) streams.write_failed = true;
-    if (streams.read_failed || streams.write_failed) {
-        const ToolProblem failed =
-            streams.read_failed ? ToolProblem::cannot_read_input : ToolProblem::cannot_write_output;
-        std::fprintf(stderr, "voderi implode: %s\n", tool_problem(failed).text.c_str());
+    encoder.implode(options, read_standard_input, write_standard_output, &streams);
+    if (const std::optional<Problem> failed = finish_standard_streams(streams)) {
+        std::fprintf(stderr, "voderi implode: %s\n", failed->text.c_str());
         return kStatusImplodeFailed;
     }
     return kStatusDone;

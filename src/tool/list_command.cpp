@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "format/container.hpp"
 #include "format/member_stamp.hpp"
 #include "format/text_escape.hpp"
 #include "reader/counted.hpp"
@@ -24,8 +25,8 @@ struct OptionWord {
 };
 
 constexpr OptionWord kOptionWords[] = {
-    {0x02, "quiet"},        {0x04, "relative directories"}, {0x08, "absolute directories"},
-    {0x20, "volume label"}, {0x40, "list only"},
+    {OPT_QUIET, "quiet"},         {OPT_RELDIRS, "relative directories"}, {OPT_ABSDIRS, "absolute directories"},
+    {OPT_VOLUME, "volume label"}, {OPT_INFO, "list only"},
 };
 
 // What a listing row says about one member, in both forms' terms.

@@ -11,9 +11,11 @@
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
 #include "posix/terminal.hpp"
+#include "reader/counted.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
 #include "tool/pack_options.hpp"
+#include "tool/progress_line.hpp"
 #include "tool/usage_error.hpp"
 #include "voderi/version.h"
 
@@ -76,21 +78,20 @@ private:
     bool kept_ = false;
 };
 
-class Progress {
+// "voderi pack: 2/5 NAME" while it packs, then "voderi pack: 5 members in OUTPUT".
+class PackProgress {
 public:
-    Progress(std::size_t total) : total_(total), shown_(stderr_is_terminal()) {}
+    explicit PackProgress(std::size_t total) : line_(stderr, stderr_is_terminal()), total_(total) {}
     void member(std::size_t index, const std::string& name) {
-        if (shown_) std::fprintf(stderr, "\rvoderi pack: %zu/%zu %s\x1b[K", index + 1, total_, name.c_str());
+        line_.show("voderi pack: " + std::to_string(index + 1) + "/" + std::to_string(total_) + " " + name);
     }
     void done(const fs::path& output) {
-        if (shown_)
-            std::fprintf(stderr, "\rvoderi pack: %zu member%s in %s\x1b[K\n", total_, total_ == 1 ? "" : "s",
-                         output.string().c_str());
+        line_.close("voderi pack: " + counted(total_, "member") + " in " + output.string());
     }
 
 private:
+    StatusLine line_;
     std::size_t total_;
-    bool shown_;
 };
 
 // The output may run exactly as the stub does.
@@ -114,7 +115,7 @@ void pack(const PackOptions& options, const char* program_path) {
     TemporaryFile temporary(temporary_beside(output));
     ArchiveWriter writer(temporary.path());
     writer.write_image_and_header(stub);
-    Progress progress(list.members.size());
+    PackProgress progress(list.members.size());
     for (std::size_t i = 0; i < list.members.size(); ++i) {
         const MemberSource& member = list.members[i];
         progress.member(i, member.stored_name);

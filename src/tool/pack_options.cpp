@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "format/ascii_case.hpp"
 #include "format/container.hpp"
 #include "packer/stored_name.hpp"
 #include "tool/charset_option.hpp"
@@ -64,7 +65,7 @@ std::uint32_t parse_hex(std::string_view digits, std::string_view word) {
 }
 
 std::uint32_t option_letter_bits(char letter, std::string_view word) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    switch (ascii_upper(letter)) {
         case 'Q': return OPT_QUIET;
         case 'D': return OPT_RELDIRS;
         case 'P': return OPT_RELDIRS | OPT_ABSDIRS;  // /P always comes with /D
