@@ -80,8 +80,10 @@ bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std:
             if (fd < 0 && errno != EEXIST) break;
         }
     }
+    const int failure = fd < 0 ? errno : 0;
+    attempted_ = written_as;
     if (fd < 0) {
-        error = errno;
+        error = failure;
         return false;
     }
     file_.reset(fd);

@@ -78,6 +78,8 @@ public:
     int directory() const { return directory_.get(); }
     // The name the file is written under until it is kept.
     const std::string& written_as() const { return written_as_; }
+    // The name the last create tried, for wording its failure.
+    const std::string& attempted() const { return attempted_; }
 
     enum class KeepFailure { none, close, rename };
     // Closes the complete file under its name; on a failure, with errno in
@@ -91,4 +93,5 @@ private:
     UniqueFd file_;
     std::string name_;        // the name it is to have
     std::string written_as_;  // name_, or the temporary name beside it
+    std::string attempted_;
 };

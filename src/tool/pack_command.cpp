@@ -1,8 +1,11 @@
 // voderi pack: the extractor program, then the archive, then the trailer,
 // written to a temporary file that becomes OUTPUT only when complete.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "packer/archive_writer.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
+#include "posix/removal_on_signal.hpp"
+#include "posix/safe_tree.hpp"
 #include "posix/terminal.hpp"
 #include "reader/counted.hpp"
 #include "tool/commands.hpp"
@@ -47,37 +52,6 @@ fs::path checked_stub(const PackOptions& options, const char* program_path) {
     return stub;
 }
 
-// Beside OUTPUT, so that the final rename stays within one file system.
-fs::path temporary_beside(const fs::path& output) {
-    std::random_device random;
-    for (;;) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".partial-%08x", static_cast<unsigned>(random()));
-        fs::path candidate = output;
-        candidate += suffix;
-        std::error_code error;
-        if (!fs::exists(candidate, error)) return candidate;
-    }
-}
-
-// Removes the temporary file on every way out but the successful one.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        std::error_code ignored;
-        if (!kept_) fs::remove(path_, ignored);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const fs::path& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    fs::path path_;
-    bool kept_ = false;
-};
-
 // "voderi pack: 2/5 NAME" while it packs, then "voderi pack: 5 members in OUTPUT".
 class PackProgress {
 public:
@@ -95,25 +69,37 @@ private:
 };
 
 // The output may run exactly as the stub does.
-void copy_run_permission(const fs::path& stub, const fs::path& output) {
+void copy_run_permission(const fs::path& stub, const NewFile& file) {
     constexpr fs::perms run = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     std::error_code error;
     const fs::perms stub_perms = fs::status(stub, error).permissions();
-    if (!error) fs::permissions(output, stub_perms & run, fs::perm_options::add, error);
-    if (error) throw PackRefusal("cannot make '" + output.string() + "' runnable: " + error.message());
+    struct stat info {};
+    if (!error && (fstat(file.fd(), &info) != 0 ||
+                   fchmod(file.fd(), info.st_mode | static_cast<mode_t>(stub_perms & run)) != 0))
+        error = std::error_code(errno, std::system_category());
+    if (error) throw PackRefusal("cannot make '" + file.written_as() + "' runnable: " + error.message());
 }
 
+// The file is made beside OUTPUT, so that the final rename stays within one
+// file system, under a name nobody else holds: a link planted there, or at
+// OUTPUT itself, is never written through, and OUTPUT is replaced only by
+// the complete file.
 void pack(const PackOptions& options, const char* program_path) {
     const fs::path stub = checked_stub(options, program_path);
-    const fs::path output = options.output;
+    const std::string& output = options.output;
     CodePage code_page;
     if (code_page.open(options.charset) != CodePage::Opened::ok)
         throw PackRefusal("cannot convert names to " + options.charset);
     const MemberList list = collect_members(options.inputs, options.base, output, code_page);
     for (const auto& warning : list.warnings) std::fprintf(stderr, "voderi pack: warning: %s\n", warning.c_str());
 
-    TemporaryFile temporary(temporary_beside(output));
-    ArchiveWriter writer(temporary.path());
+    NewFile file;
+    int error = 0;
+    if (!file.create(UniqueFd(AT_FDCWD), output, NewFile::Placing::replacing, output + ".partial-", error))
+        throw PackRefusal("cannot create '" + file.attempted() + "'");
+    const std::string partial = file.written_as();
+    const RemovalOnSignal removal(partial);  // an interrupted run leaves nothing either
+    ArchiveWriter writer(file.fd(), partial);
     writer.write_image_and_header(stub);
     PackProgress progress(list.members.size());
     for (std::size_t i = 0; i < list.members.size(); ++i) {
@@ -122,12 +108,13 @@ void pack(const PackOptions& options, const char* program_path) {
         writer.add_member(member.stored_name, member.stamp, member.path, options.implode);
     }
     writer.finish(options.preset_options, options.label);
-    copy_run_permission(stub, temporary.path());
-
-    std::error_code error;
-    fs::rename(temporary.path(), output, error);
-    if (error) throw PackRefusal("cannot write '" + output.string() + "': " + error.message());
-    temporary.keep();
+    copy_run_permission(stub, file);
+    switch (file.keep(error)) {
+        case NewFile::KeepFailure::none: break;
+        case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + partial + "'");
+        case NewFile::KeepFailure::rename:
+            throw PackRefusal("cannot write '" + output + "': " + std::error_code(error, std::system_category()).message());
+    }
     progress.done(output);
 }
 
