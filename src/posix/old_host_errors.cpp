@@ -28,10 +28,12 @@ constexpr ErrnoMapping kErrnoMappings[] = {
 }  // namespace
 
 std::uint16_t old_host_error(int error, FailedOn where) {
-    // A directory on the way that cannot be opened leaves no path to the
-    // target, whatever the reason.
-    if (where == FailedOn::way) return ERROR_PATH_NOT_FOUND;
+    std::uint16_t number = ERROR_GEN_FAILURE;
     for (const ErrnoMapping& mapping : kErrnoMappings)
-        if (mapping.error == error) return mapping.number;
-    return ERROR_GEN_FAILURE;
+        if (mapping.error == error) number = mapping.number;
+    // A directory on the way that cannot be opened leaves no path to the
+    // target, whatever the reason, unless the process has run out of
+    // descriptors, which says nothing about the path.
+    if (where == FailedOn::way && number != ERROR_TOO_MANY_OPEN_FILES) return ERROR_PATH_NOT_FOUND;
+    return number;
 }
