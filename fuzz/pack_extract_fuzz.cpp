@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "format/code_page.hpp"
-#include "packer/archive_writer.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
+#include "packer/self_extracting_file.hpp"
 #include "posix/file_io.hpp"
 #include "reader/archive_reader.hpp"
 #include "reader/byte_source.hpp"
@@ -171,17 +171,13 @@ std::map<std::string, TreeFile> files_below(const fs::path& root) {
     return files;
 }
 
-// The packer's own steps, as voderi pack takes them, into `fd`; false when
-// it refuses the tree.
+// The packer's own steps, as voderi pack takes them, into `fd` in place of
+// the file beside OUTPUT; false when it refuses the tree.
 bool pack_tree(const fs::path& tree, const CodePage& code_page, const voderi::ImplodeOptions& options, int fd) {
     try {
         const MemberList list = collect_members({tree.string()}, std::nullopt, scratch().top / "none", code_page);
         if (!list.warnings.empty()) std::abort();
-        ArchiveWriter writer(fd, "the memory file");
-        writer.write_image_and_header(scratch().stub);
-        for (const MemberSource& member : list.members)
-            writer.add_member(member.stored_name, member.stamp, member.path, options);
-        writer.finish(0, "");
+        write_self_extracting(fd, "the memory file", scratch().stub, list.members, PackSettings{0, "", options});
         return true;
     } catch (const PackRefusal&) {
         return false;

@@ -1,20 +1,14 @@
-// voderi pack: the extractor program, then the archive, then the trailer,
-// written to a temporary file that becomes OUTPUT only when complete.
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
+// voderi pack: the command line, the stub beside the program, and the
+// report; the packer makes the file (see packer/self_extracting_file.hpp).
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "packer/archive_writer.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
-#include "posix/removal_on_signal.hpp"
-#include "posix/safe_tree.hpp"
+#include "packer/self_extracting_file.hpp"
 #include "posix/terminal.hpp"
 #include "reader/counted.hpp"
 #include "tool/commands.hpp"
@@ -53,69 +47,32 @@ fs::path checked_stub(const PackOptions& options, const char* program_path) {
 }
 
 // "voderi pack: 2/5 NAME" while it packs, then "voderi pack: 5 members in OUTPUT".
-class PackProgress {
+class PackProgressLine final : public PackProgress {
 public:
-    explicit PackProgress(std::size_t total) : line_(stderr, stderr_is_terminal()), total_(total) {}
-    void member(std::size_t index, const std::string& name) {
-        line_.show("voderi pack: " + std::to_string(index + 1) + "/" + std::to_string(total_) + " " + name);
+    PackProgressLine() : line_(stderr, stderr_is_terminal()) {}
+    void packing(std::size_t index, std::size_t total, const MemberSource& member) override {
+        line_.show("voderi pack: " + std::to_string(index + 1) + "/" + std::to_string(total) + " " +
+                   member.stored_name);
     }
-    void done(const fs::path& output) {
-        line_.close("voderi pack: " + counted(total_, "member") + " in " + output.string());
+    void done(std::size_t total, const std::string& output) {
+        line_.close("voderi pack: " + counted(total, "member") + " in " + output);
     }
 
 private:
     StatusLine line_;
-    std::size_t total_;
 };
 
-// The output may run exactly as the stub does.
-void copy_run_permission(const fs::path& stub, const NewFile& file) {
-    constexpr fs::perms run = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    std::error_code error;
-    const fs::perms stub_perms = fs::status(stub, error).permissions();
-    struct stat info {};
-    if (!error && (fstat(file.fd(), &info) != 0 ||
-                   fchmod(file.fd(), info.st_mode | static_cast<mode_t>(stub_perms & run)) != 0))
-        error = std::error_code(errno, std::system_category());
-    if (error) throw PackRefusal("cannot make '" + file.written_as() + "' runnable: " + error.message());
-}
-
-// The file is made beside OUTPUT, so that the final rename stays within one
-// file system, under a name nobody else holds: a link planted there, or at
-// OUTPUT itself, is never written through, and OUTPUT is replaced only by
-// the complete file.
 void pack(const PackOptions& options, const char* program_path) {
     const fs::path stub = checked_stub(options, program_path);
-    const std::string& output = options.output;
     CodePage code_page;
     if (code_page.open(options.charset) != CodePage::Opened::ok)
         throw PackRefusal("cannot convert names to " + options.charset);
-    const MemberList list = collect_members(options.inputs, options.base, output, code_page);
+    const MemberList list = collect_members(options.inputs, options.base, options.output, code_page);
     for (const auto& warning : list.warnings) std::fprintf(stderr, "voderi pack: warning: %s\n", warning.c_str());
-
-    NewFile file;
-    int error = 0;
-    if (!file.create(UniqueFd(AT_FDCWD), output, NewFile::Placing::replacing, output + ".partial-", error))
-        throw PackRefusal("cannot create '" + file.attempted() + "'");
-    const std::string partial = file.written_as();
-    const RemovalOnSignal removal(partial);  // an interrupted run leaves nothing either
-    ArchiveWriter writer(file.fd(), partial);
-    writer.write_image_and_header(stub);
-    PackProgress progress(list.members.size());
-    for (std::size_t i = 0; i < list.members.size(); ++i) {
-        const MemberSource& member = list.members[i];
-        progress.member(i, member.stored_name);
-        writer.add_member(member.stored_name, member.stamp, member.path, options.implode);
-    }
-    writer.finish(options.preset_options, options.label);
-    copy_run_permission(stub, file);
-    switch (file.keep(error)) {
-        case NewFile::KeepFailure::none: break;
-        case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + partial + "'");
-        case NewFile::KeepFailure::rename:
-            throw PackRefusal("cannot write '" + output + "': " + std::error_code(error, std::system_category()).message());
-    }
-    progress.done(output);
+    PackProgressLine progress;
+    const PackSettings settings{options.preset_options, options.label, options.implode};
+    pack_to_file(options.output, stub, list.members, settings, &progress);
+    progress.done(list.members.size(), options.output);
 }
 
 }  // namespace
