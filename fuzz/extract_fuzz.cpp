@@ -46,6 +46,7 @@
 #endif
 
 #include "driver/program.hpp"
+#include "fuzz_support.hpp"
 #include "host/dos_services.hpp"
 #include "posix/file_io.hpp"
 #include "run/run_state.hpp"
@@ -107,10 +108,8 @@ struct Scratch {
 };
 
 Scratch make_scratch() {
-    char pattern[] = "/tmp/voderi-extract-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
     Scratch scratch;
-    scratch.top = pattern;
+    scratch.top = scratch_directory("extract-fuzz");
     scratch.drive = scratch.top / "c";
     scratch.archive = scratch.drive / "SETUP.EXE";
     scratch.fuzzer_cwd = fs::current_path();
@@ -118,13 +117,6 @@ Scratch make_scratch() {
     const std::string table = "C=" + scratch.drive.string();
     setenv("VODERI_DRIVES", table.c_str(), 1);
     host_set_exit_hook(throw_on_exit);
-    // The fuzzer ends through exit(); the scratch goes with it.
-    static fs::path made;
-    made = scratch.top;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(made, ignored);
-    });
     return scratch;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "format/code_page.hpp"
+#include "fuzz_support.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
 #include "packer/self_extracting_file.hpp"
@@ -77,33 +78,17 @@ struct Scratch {
 
 const Scratch& scratch() {
     static const Scratch made = [] {
-        char pattern[] = "/tmp/voderi-pack-extract-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        Scratch s{pattern, fs::path(pattern) / "tree", fs::path(pattern) / "out", fs::path(pattern) / "stub"};
+        const fs::path top = scratch_directory("pack-extract-fuzz");
+        Scratch s{top, top / "tree", top / "out", top / "stub"};
         const int fd = open(s.stub.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
         const std::uint8_t image[16] = {0x4D, 0x5A};
         if (fd < 0 || write_all(fd, image).error != 0) std::abort();
         close(fd);
         setenv("TZ", "UTC0", 1);
         tzset();
-        static fs::path top;
-        top = s.top;
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(top, ignored);
-        });
         return s;
     }();
     return made;
-}
-
-const CodePage& cp437() {
-    static const CodePage code_page = [] {
-        CodePage opened;
-        if (opened.open("cp437") != CodePage::Opened::ok) std::abort();
-        return opened;
-    }();
-    return code_page;
 }
 
 voderi::ImplodeOptions codec_options(std::uint8_t bits) {

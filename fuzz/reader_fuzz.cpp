@@ -14,6 +14,7 @@
 #include <string>
 
 #include "format/code_page.hpp"
+#include "fuzz_support.hpp"
 #include "reader/archive_reader.hpp"
 #include "reader/byte_source.hpp"
 #include "reader/member_names.hpp"
@@ -46,15 +47,6 @@ void check_path(const MemberPath& path, const CodePage& code_page) {
     if (!safe_part(path.file_name)) std::abort();
     for (const std::string& directory : path.directories)
         if (!safe_part(directory)) std::abort();
-}
-
-const CodePage& cp437() {
-    static const CodePage code_page = [] {
-        CodePage opened;
-        if (opened.open("cp437") != CodePage::Opened::ok) std::abort();
-        return opened;
-    }();
-    return code_page;
 }
 
 }  // namespace
