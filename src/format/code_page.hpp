@@ -1,5 +1,5 @@
 // Stored names and labels are bytes in a DOS code page; names on Linux are
-// UTF-8. The packer converts one way and the native commands the other,
+// UTF-8. The packer converts one way and the reader the other,
 // both through the C library's iconv. "raw" is no conversion at all: the
 // bytes stay as they are, as the packer stored them before it knew of code
 // pages.

@@ -1,4 +1,4 @@
-// "1 member", "2 members": counts in the native commands' messages.
+// "1 member", "2 members": counts in messages.
 #pragma once
 
 #include <cstdint>
