@@ -35,6 +35,8 @@ bench-encode: setup
 # decoder kit, and the library's loop variants against the tests' reference
 # decoder.
 FUZZ_SECONDS ?= 60
+FUZZ_CONFIGURE = cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVODERI_FUZZ=ON -DVODERI_TESTS=OFF
 
 .PHONY: bench-decode fuzz-decode
 
@@ -44,8 +46,7 @@ bench-decode: setup
 	bench/decode.sh build-bench/voderi_decode_bench
 
 fuzz-decode: setup
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DVODERI_FUZZ=ON -DVODERI_TESTS=OFF
+	$(FUZZ_CONFIGURE)
 	cmake --build build-fuzz -j $(JOBS) --target explode_fuzz explode_diff_fuzz
 	mkdir -p build-fuzz/explode-corpus build-fuzz/explode-seeds build-fuzz/diff-corpus
 	find tests/data/vectors -name '*.pk' -size -20k -exec cp {} build-fuzz/explode-seeds/ \;
@@ -54,26 +55,44 @@ fuzz-decode: setup
 	build-fuzz/explode_diff_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
 	  -artifact_prefix=build-fuzz/diff- build-fuzz/diff-corpus build-fuzz/explode-seeds fuzz/regressions
 
-# Hardening: the extraction path under the fuzzer, the whole suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy and warnings
-# as errors, and the extraction benchmark.
-.PHONY: fuzz-extract test-sanitize tidy bench-extract
+# Hardening: the extraction path, the reader and the pack-then-extract round
+# trip under the fuzzer, the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, clang-tidy and warnings as errors, and the
+# extraction benchmark.
+.PHONY: fuzz-extract fuzz-reader fuzz-pack-extract test-sanitize tidy bench-extract
 
 # The extraction target runs each input as a whole program run on a scratch
 # drive under /tmp, or through the native commands; inputs stay small so that
-# no output grows large. The native commands' messages on standard error are
-# closed off (the fuzzer keeps its own).
+# no output grows large. What the programs print goes to /dev/null.
 fuzz-extract: setup
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DVODERI_FUZZ=ON -DVODERI_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target extract_fuzz write_extract_seeds
+	$(FUZZ_CONFIGURE)
+	cmake --build build-fuzz -j $(JOBS) --target extract_fuzz write_fuzz_seeds
 	mkdir -p build-fuzz/extract-corpus build-fuzz/extract-seeds
-	build-fuzz/write_extract_seeds build-fuzz/extract-seeds tests/data/vectors
+	build-fuzz/write_fuzz_seeds extract build-fuzz/extract-seeds tests/data/vectors
 	build-fuzz/extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
-	  -close_fd_mask=2 build-fuzz/extract-corpus build-fuzz/extract-seeds
+	  -artifact_prefix=build-fuzz/extract- build-fuzz/extract-corpus build-fuzz/extract-seeds fuzz/regressions/extract
 
-# Both targets, one after the other, each for FUZZ_SECONDS.
-fuzz: fuzz-decode fuzz-extract
+# The reader over bytes in memory: no file system at all.
+fuzz-reader: setup
+	$(FUZZ_CONFIGURE)
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz write_fuzz_seeds
+	mkdir -p build-fuzz/reader-corpus build-fuzz/reader-seeds
+	build-fuzz/write_fuzz_seeds reader build-fuzz/reader-seeds tests/data/vectors
+	build-fuzz/reader_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/reader- build-fuzz/reader-corpus build-fuzz/reader-seeds fuzz/regressions/reader
+
+# A small tree packed and extracted again, in scratch directories under /tmp.
+fuzz-pack-extract: setup
+	$(FUZZ_CONFIGURE)
+	cmake --build build-fuzz -j $(JOBS) --target pack_extract_fuzz write_fuzz_seeds
+	mkdir -p build-fuzz/pack-extract-corpus build-fuzz/pack-extract-seeds
+	build-fuzz/write_fuzz_seeds pack-extract build-fuzz/pack-extract-seeds tests/data/vectors
+	build-fuzz/pack_extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/pack-extract- build-fuzz/pack-extract-corpus build-fuzz/pack-extract-seeds \
+	  fuzz/regressions/pack-extract
+
+# Every target, one after the other, each for FUZZ_SECONDS.
+fuzz: fuzz-decode fuzz-extract fuzz-reader fuzz-pack-extract
 
 SANITIZE_CXX ?= clang++
 

@@ -13,30 +13,54 @@
 // scratch drive's directory, into OUT, where links to outside the
 // destination are planted first. Their status must be one of theirs (0 to
 // 4), no descriptor may stay open, and the only new entries are below OUT.
-// They report on standard error: run the target with -close_fd_mask=2.
+//
+// What the programs print, on standard output and standard error, goes to
+// /dev/null while they run, so that it neither drowns the fuzzer's lines
+// nor a replay test's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
+// Built with AddressSanitizer (always so for the fuzzer, and for the
+// sanitizers' test run).
+#if defined(__SANITIZE_ADDRESS__)
+#define VODERI_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VODERI_SANITIZED 1
+#endif
+#endif
+#if VODERI_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "driver/program.hpp"
+#include "fuzz_support.hpp"
 #include "host/dos_services.hpp"
+#include "posix/file_io.hpp"
 #include "run/run_state.hpp"
 #include "tool/commands.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#if VODERI_SANITIZED
+void set_report_fd(int fd) { __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd))); }
+#else
+void set_report_fd(int) {}
+#endif
 
 struct ProgramEnded {
     std::uint16_t status;
@@ -84,26 +108,15 @@ struct Scratch {
 };
 
 Scratch make_scratch() {
-    char pattern[] = "/tmp/voderi-extract-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
     Scratch scratch;
-    scratch.top = pattern;
+    scratch.top = scratch_directory("extract-fuzz");
     scratch.drive = scratch.top / "c";
     scratch.archive = scratch.drive / "SETUP.EXE";
     scratch.fuzzer_cwd = fs::current_path();
     fs::create_directory(scratch.drive);
     const std::string table = "C=" + scratch.drive.string();
     setenv("VODERI_DRIVES", table.c_str(), 1);
-    // The program's lines would drown the fuzzer's own.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     host_set_exit_hook(throw_on_exit);
-    // The fuzzer ends through exit(); the scratch goes with it.
-    static fs::path made;
-    made = scratch.top;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(made, ignored);
-    });
     return scratch;
 }
 
@@ -114,15 +127,40 @@ Scratch& scratch() {
 
 void write_archive(const fs::path& path, const std::uint8_t* data, std::size_t size) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) std::abort();
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) std::abort();
-        done += static_cast<std::size_t>(n);
-    }
+    if (fd < 0 || write_all(fd, std::span(data, size)).error != 0) std::abort();
     close(fd);
 }
+
+// Standard output and standard error on /dev/null while it lives; the
+// sanitizers still report on the standard error the fuzzer has.
+class Silenced {
+public:
+    Silenced() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || saved_out_ < 0 || saved_err_ < 0) std::abort();
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close(null);
+        set_report_fd(saved_err_);
+    }
+    ~Silenced() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        set_report_fd(STDERR_FILENO);
+        dup2(saved_out_, STDOUT_FILENO);
+        dup2(saved_err_, STDERR_FILENO);
+        close(saved_out_);
+        close(saved_err_);
+    }
+    Silenced(const Silenced&) = delete;
+    Silenced& operator=(const Silenced&) = delete;
+
+private:
+    int saved_out_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    int saved_err_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+};
 
 std::size_t open_descriptors() {
     std::size_t count = 0;
@@ -191,7 +229,11 @@ void run_native_commands(const Scratch& s, const std::vector<std::vector<const c
         std::vector<char*> argv{const_cast<char*>("voderi")};
         for (const char* word : words) argv.push_back(const_cast<char*>(word));
         argv.push_back(nullptr);
-        const int status = run_tool(static_cast<int>(argv.size() - 1), argv.data());
+        int status;
+        {
+            const Silenced quiet;
+            status = run_tool(static_cast<int>(argv.size() - 1), argv.data());
+        }
         if (status < 0 || status > 4) std::abort();
         if (open_descriptors() != descriptors_before) std::abort();  // one leaked
     }
@@ -222,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t descriptors_before = open_descriptors();
     std::uint16_t status = 0xFFFF;
     try {
+        const Silenced quiet;
         run_program(static_cast<int>(argv.size() - 1), argv.data(), line.self_extracting ? "C:\\SETUP.EXE" : nullptr);
     } catch (const ProgramEnded& ended) {
         status = ended.status;

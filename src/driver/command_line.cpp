@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/ascii_case.hpp"
 #include "output/destination.hpp"
 #include "run/fatal_report.hpp"
 #include "run/run_state.hpp"
@@ -15,11 +16,9 @@ const char* program_name = "unvoderi";  // for the usage text when there is no s
 
 bool is_option(const char* word) { return word[0] == '/' || word[0] == '-'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equals_folded(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (upper(*a) != upper(*b)) return false;
+        if (ascii_upper(*a) != ascii_upper(*b)) return false;
     return *a == *b;
 }
 
@@ -37,7 +36,7 @@ OptionEffect classify_option(const char* word) {
     for (const auto& undo : kUndo)
         if (equals_folded(word, undo.text)) return {OptionAction::undo, undo.bits};
     const char* letters = word + 1;
-    if (std::strcmp(letters, "?") == 0 || upper(letters[0]) == 'H') return {OptionAction::usage, 0};
+    if (std::strcmp(letters, "?") == 0 || ascii_upper(letters[0]) == 'H') return {OptionAction::usage, 0};
     for (const auto& set : kSet)
         if (equals_folded(letters, set.text)) return {OptionAction::set, set.bits};
     if (equals_folded(letters, "I")) return {OptionAction::set_info, OPT_INFO};

@@ -1,10 +1,6 @@
 #include "format/name_match.hpp"
 
-namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
+#include "format/ascii_case.hpp"
 
 // Why one backtrack point is enough: when the pattern after a '*' fails at
 // some place, only a later start of that '*''s match can help, and the
@@ -36,7 +32,7 @@ bool name_matches(std::string_view pattern, std::string_view name) {
             if (p == pattern.size() && n == name.size()) return true;
             step = false;
         } else {
-            step = pattern[p] == '?' || upper(pattern[p]) == upper(name[n]);
+            step = pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(name[n]);
         }
         if (step) {
             ++p;

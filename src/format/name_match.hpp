@@ -1,4 +1,4 @@
-// Selecting members by name, as the extractor and the native commands both
+// Selecting members by name, as the extractor and the reader both
 // do it. A pattern with a backslash is matched against the member's whole
 // relative path, one without against its file name; '*' stands for any run
 // of characters and '?' for one, and the ASCII letters a-z match in either

@@ -15,10 +15,14 @@
 #include <string>
 
 #include "format/fat_time.hpp"
+#include "format/little_endian.hpp"
 #include "host/drive_table.hpp"
 #include "host/fault_plan.hpp"
 #include "host/link_guard.hpp"
 #include "host/share_rules.hpp"
+#include "posix/file_io.hpp"
+#include "posix/safe_tree.hpp"
+#include "posix/unique_fd.hpp"
 
 namespace {
 
@@ -54,25 +58,6 @@ Host& host() {
         state.ready = true;
     }
     return state;
-}
-
-std::uint16_t error_from_errno(int error) {
-    switch (error) {
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-        case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case EEXIST:
-        case ENOTEMPTY: return ERROR_ACCESS_DENIED;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        default: return ERROR_GEN_FAILURE;
-    }
 }
 
 // 2 when only the file is missing, 3 when a directory on the way is.
@@ -116,11 +101,9 @@ bool fat_to_time(std::uint16_t date, std::uint16_t time, struct timespec& out) {
     return true;
 }
 
-std::uint16_t get16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
-
 // One stamp of the file-information record: zero date and time keep it.
 bool stamp_from_record(const std::uint8_t* pair, struct timespec& out) {
-    std::uint16_t date = get16(pair), time = get16(pair + 2);
+    const std::uint16_t date = load_u16(pair), time = load_u16(pair + 2);
     if (date == 0 && time == 0) {
         out.tv_sec = 0;
         out.tv_nsec = UTIME_OMIT;
@@ -132,16 +115,9 @@ bool stamp_from_record(const std::uint8_t* pair, struct timespec& out) {
 // Where a file is opened or made: a directory descriptor and a name in it,
 // or the whole path from the working directory.
 struct Place {
-    int directory = AT_FDCWD;
+    UniqueFd directory{AT_FDCWD};
     std::string name;
     bool unlinked = false;  // reached without links: the name itself must not be one either
-
-    Place() = default;
-    Place(const Place&) = delete;
-    Place& operator=(const Place&) = delete;
-    ~Place() {
-        if (directory != AT_FDCWD) close(directory);
-    }
 };
 
 // Below the guard's directory the place is found component by component,
@@ -155,11 +131,9 @@ std::uint16_t find_place(const std::string& posix, bool guarded, Place& place) {
     const std::optional<std::string_view> below = part_below(guard, posix);
     if (!below) return ERROR_ACCESS_DENIED;  // the guard's directory itself, or outside it
     std::uint16_t error = NO_ERROR;
-    place.directory = open_parent_unlinked(guard, *below, place.name, error);
-    if (place.directory < 0) {
-        place.directory = AT_FDCWD;
-        return error;
-    }
+    UniqueFd directory = open_parent_unlinked(guard, *below, place.name, error);
+    if (!directory.valid()) return error;
+    place.directory = std::move(directory);
     place.unlinked = true;
     return NO_ERROR;
 }
@@ -178,8 +152,8 @@ std::uint16_t DosOpen(const char* path, std::uint16_t* handle, std::uint16_t* ac
     if (slot < 0) return ERROR_TOO_MANY_OPEN_FILES;
 
     const bool writing = mode.access != OPEN_ACCESS_READONLY;
-    int flags = mode.access == OPEN_ACCESS_READONLY ? O_RDONLY : mode.access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
-    flags |= O_CLOEXEC | O_NOCTTY;
+    const int access = mode.access == OPEN_ACCESS_READONLY ? O_RDONLY : mode.access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+    int flags = access | O_CLOEXEC | O_NOCTTY;
     Place place;
     if (std::uint16_t error = find_place(resolved.posix, writing, place)) return error;
     if (place.unlinked) flags |= O_NOFOLLOW;
@@ -187,21 +161,22 @@ std::uint16_t DosOpen(const char* path, std::uint16_t* handle, std::uint16_t* ac
     struct stat info;
     int fd;
     std::uint16_t taken;
-    if (fstatat(place.directory, name, &info, place.unlinked ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
+    const int directory = place.directory.get();
+    if (fstatat(directory, name, &info, place.unlinked ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
         if (S_ISLNK(info.st_mode)) return ERROR_ACCESS_DENIED;  // met only where links are not followed
         if (if_exists == 0) return ERROR_OPEN_FAILED;
         if (S_ISDIR(info.st_mode)) return ERROR_ACCESS_DENIED;
         if ((writing || if_exists == 2) && read_only(info)) return ERROR_ACCESS_DENIED;
         // The sharing check comes before anything can change on disk.
         if (!shared_open_allowed(info.st_dev, info.st_ino, mode)) return ERROR_SHARING_VIOLATION;
-        fd = openat(place.directory, name, flags);
-        if (fd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : error_from_errno(errno);
+        fd = openat(directory, name, flags);
+        if (fd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : old_host_error(errno);
         taken = if_exists == 2 ? 3 : 1;  // replaced, or opened
     } else {
-        if (errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
+        if (errno != ENOENT) return errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : old_host_error(errno);
         if (if_new == 0) return missing_file_error(resolved.posix);
-        fd = openat(place.directory, name, flags | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) return errno == ENOENT ? missing_file_error(resolved.posix) : error_from_errno(errno);
+        fd = create_file(directory, name, access);
+        if (fd < 0) return errno == ENOENT ? missing_file_error(resolved.posix) : old_host_error(errno);
         taken = 2;  // created
     }
     // The file we opened is the one we checked, or a new one nobody holds.
@@ -211,7 +186,7 @@ std::uint16_t DosOpen(const char* path, std::uint16_t* handle, std::uint16_t* ac
     }
     // Devices have no length to cut.
     if (taken == 3 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
-        std::uint16_t error = error_from_errno(errno);
+        std::uint16_t error = old_host_error(errno);
         close(fd);
         return error;
     }
@@ -228,15 +203,9 @@ std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t count, s
     if (file->mode.access == OPEN_ACCESS_WRITEONLY) return ERROR_ACCESS_DENIED;
     if (count > 0 && fault_strikes(Fault::read_error)) return planned_error();
     if (count > 0 && fault_strikes(Fault::read_short)) --count;
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = read(file->fd, static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return error_from_errno(errno);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    *bytes_read = static_cast<std::uint16_t>(done);
+    const IoResult read = read_all(file->fd, std::span(static_cast<std::uint8_t*>(buffer), count));
+    if (read.error != 0) return old_host_error(read.error);
+    *bytes_read = static_cast<std::uint16_t>(read.done);
     return NO_ERROR;
 }
 
@@ -247,17 +216,11 @@ std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t c
     if (!file) return ERROR_INVALID_HANDLE;
     if (file->mode.access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
     if (count > 0 && fault_strikes(Fault::write_full)) return NO_ERROR;
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = write(file->fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        // A disk that takes no more completes the write short, without an error.
-        if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
-        if (n < 0) return error_from_errno(errno);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    *bytes_written = static_cast<std::uint16_t>(done);
+    const IoResult written = write_all(file->fd, std::span(static_cast<const std::uint8_t*>(buffer), count));
+    // A disk that takes no more completes the write short, without an error.
+    const bool full = written.error == ENOSPC || written.error == EFBIG || written.error == EDQUOT;
+    if (written.error != 0 && !full) return old_host_error(written.error);
+    *bytes_written = static_cast<std::uint16_t>(written.done);
     return NO_ERROR;
 }
 
@@ -272,12 +235,12 @@ std::uint16_t DosChgFilePtr(std::uint16_t handle, std::int32_t distance, std::ui
         case FILE_END: base = lseek(file->fd, 0, SEEK_END); break;
         default: return ERROR_INVALID_PARAMETER;
     }
-    if (base < 0) return error_from_errno(errno);
+    if (base < 0) return old_host_error(errno);
     const long long target = static_cast<long long>(base) + distance;
     if (target < 0) return ERROR_NEGATIVE_SEEK;
     // Positions are 32-bit on this host.
     if (target > 0xFFFFFFFFLL) return ERROR_INVALID_PARAMETER;
-    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return error_from_errno(errno);
+    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return old_host_error(errno);
     *new_position = static_cast<std::uint32_t>(target);
     return NO_ERROR;
 }
@@ -287,7 +250,7 @@ std::uint16_t DosClose(std::uint16_t handle) {
     if (!file) return ERROR_INVALID_HANDLE;
     int rc = close(file->fd);
     *file = OpenFile{};
-    return rc == 0 ? NO_ERROR : error_from_errno(errno);
+    return rc == 0 ? NO_ERROR : old_host_error(errno);
 }
 
 std::uint16_t DosMkDir(const char* path, std::uint32_t) {
@@ -299,8 +262,8 @@ std::uint16_t DosMkDir(const char* path, std::uint32_t) {
     const bool below_guard = part_below(host().link_free_below, resolved.posix).has_value();
     Place place;
     if (std::uint16_t error = find_place(resolved.posix, below_guard, place)) return error;
-    if (mkdirat(place.directory, place.name.c_str(), 0777) != 0)
-        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
+    if (mkdirat(place.directory.get(), place.name.c_str(), 0777) != 0)
+        return errno == ENOENT ? ERROR_PATH_NOT_FOUND : old_host_error(errno);
     return NO_ERROR;
 }
 
@@ -312,7 +275,7 @@ std::uint16_t DosChDir(const char* path, std::uint32_t) {
     if (stat(resolved.posix.c_str(), &info) != 0) return ERROR_PATH_NOT_FOUND;
     if (!S_ISDIR(info.st_mode)) return ERROR_PATH_NOT_FOUND;
     if (resolved.drive == drives.current_drive && chdir(resolved.posix.c_str()) != 0)
-        return error_from_errno(errno);
+        return old_host_error(errno);
     drives.current[resolved.drive - 1] = resolved.below_root;
     return NO_ERROR;
 }
@@ -355,7 +318,7 @@ std::uint16_t DosSetFileInfo(std::uint16_t handle, std::uint16_t level, const vo
     struct timespec times[2];
     if (!stamp_from_record(record + 4, times[0]) || !stamp_from_record(record + 8, times[1]))
         return ERROR_INVALID_PARAMETER;
-    if (futimens(file->fd, times) != 0) return error_from_errno(errno);
+    if (futimens(file->fd, times) != 0) return old_host_error(errno);
     return NO_ERROR;
 }
 
@@ -370,20 +333,11 @@ std::uint16_t DosSetFSInfo(std::uint16_t drive, std::uint16_t level, const void*
     if (length < 2 || record[0] + 2u > length) return ERROR_INVALID_PARAMETER;
     const std::string file = drives.roots[drive - 1] == "/" ? "/.volume-label" : drives.roots[drive - 1] + "/.volume-label";
     // A link planted in the label's place is not written through.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-    if (fd < 0) return error_from_errno(errno);
-    std::size_t done = 0;
-    while (done < record[0]) {
-        ssize_t n = write(fd, record + 1 + done, record[0] - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error = errno;
-            close(fd);
-            return n < 0 ? error_from_errno(error) : ERROR_GEN_FAILURE;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return close(fd) == 0 ? NO_ERROR : error_from_errno(errno);
+    UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!fd.valid()) return old_host_error(errno);
+    const IoResult written = write_all(fd.get(), std::span(record + 1, record[0]));
+    if (written.error != 0) return old_host_error(written.error);
+    return close(fd.release()) == 0 ? NO_ERROR : old_host_error(errno);
 }
 
 std::uint16_t DosGetMachineMode(std::uint8_t* mode) {

@@ -1,10 +1,21 @@
 #include "host/link_guard.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
-#include "host/dos_services.hpp"
+#include "posix/old_host_errors.hpp"
+#include "posix/safe_tree.hpp"
+
+namespace {
+
+std::vector<std::string_view> components_of(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (std::size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1))
+        parts.push_back(path.substr(0, slash));
+    parts.push_back(path);
+    return parts;
+}
+
+}  // namespace
 
 std::optional<std::string_view> part_below(std::string_view base, std::string_view path) {
     if (base.empty()) return std::nullopt;
@@ -18,40 +29,29 @@ std::optional<std::string_view> part_below(std::string_view base, std::string_vi
 }
 
 bool has_link_below(const std::string& base, std::string_view below) {
-    std::string path = base == "/" ? "" : base;
-    while (!below.empty()) {
-        const std::size_t slash = below.find('/');
-        path += '/';
-        path += below.substr(0, slash);
-        below = slash == std::string_view::npos ? std::string_view{} : below.substr(slash + 1);
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0) return false;  // the rest is not there yet
-        if (S_ISLNK(info.st_mode)) return true;
-        if (!S_ISDIR(info.st_mode)) return false;  // the open will fail on it
-    }
-    return false;
+    int error = 0;
+    UniqueFd directory = open_directory(base.c_str(), error);
+    if (!directory.valid()) return false;  // nothing below it is there yet
+    const std::vector<std::string_view> parts = components_of(below);
+    TreeStop stop;
+    // The walk ends at the first component that is missing, not a directory
+    // or a link; only the last of these is an answer of yes.
+    return !open_tree(std::move(directory), parts, false, stop).valid() && stop.link;
 }
 
-int open_parent_unlinked(const std::string& base, std::string_view below, std::string& name, std::uint16_t& error) {
-    int directory = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
-        error = ERROR_PATH_NOT_FOUND;
-        return -1;
+UniqueFd open_parent_unlinked(const std::string& base, std::string_view below, std::string& name,
+                              std::uint16_t& error) {
+    int failure = 0;
+    UniqueFd directory = open_directory(base.c_str(), failure);
+    if (!directory.valid()) {
+        error = old_host_error(failure, FailedOn::way);
+        return directory;
     }
-    for (std::size_t slash; (slash = below.find('/')) != std::string_view::npos; below.remove_prefix(slash + 1)) {
-        const std::string component(below.substr(0, slash));
-        const int next = openat(directory, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            // A link met with O_NOFOLLOW reads as "not a directory" here.
-            struct stat info;
-            const bool link = fstatat(directory, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-            close(directory);
-            error = link ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
-            return -1;
-        }
-        close(directory);
-        directory = next;
-    }
-    name = below;
+    std::vector<std::string_view> parts = components_of(below);
+    name = parts.back();
+    parts.pop_back();
+    TreeStop stop;
+    directory = open_tree(std::move(directory), parts, false, stop);
+    if (!directory.valid()) error = stop.link ? ERROR_ACCESS_DENIED : old_host_error(stop.error, FailedOn::way);
     return directory;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "format/ascii_case.hpp"
 #include "host/dos_services.hpp"
 #include "run/fatal_report.hpp"
 #include "run/run_state.hpp"
@@ -11,9 +12,7 @@ namespace {
 
 constexpr std::uint16_t kDirectoryRoom = 4096;  // bytes for a current directory
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::uint16_t drive_of_letter(char letter) { return static_cast<std::uint16_t>(upper(letter) - 64); }
+std::uint16_t drive_of_letter(char letter) { return static_cast<std::uint16_t>(ascii_upper(letter) - 64); }
 
 // The drive's current directory as DosQCurDir gives it.
 bool query_directory(std::uint16_t drive, std::string& directory) {

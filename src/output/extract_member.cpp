@@ -1,5 +1,8 @@
 #include "output/extract_member.hpp"
 
+#include <utility>
+
+#include "format/little_endian.hpp"
 #include "host/decoder_kit.hpp"
 #include "host/dos_services.hpp"
 #include "run/archive_io.hpp"
@@ -26,14 +29,11 @@ void take_expanded(const std::uint8_t* buffer, std::uint16_t& count) { write_exa
 void encode_stamps(const FileStamps& stamps, std::uint8_t (&record)[kFileStampsSize]) {
     const std::uint16_t words[] = {stamps.creation_date, stamps.creation_time, stamps.access_date,
                                    stamps.access_time,   stamps.write_date,    stamps.write_time};
-    std::size_t at = 0;
-    auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) record[at++] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    for (std::uint16_t word : words) put(word, 2);
-    put(stamps.file_size, 4);
-    put(stamps.allocation_size, 4);
-    put(stamps.attributes, 2);
+    std::uint8_t* at = record;
+    for (const std::uint16_t word : words) store_u16(std::exchange(at, at + 2), word);
+    store_u32(std::exchange(at, at + 4), stamps.file_size);
+    store_u32(std::exchange(at, at + 4), stamps.allocation_size);
+    store_u16(at, stamps.attributes);
 }
 
 }  // namespace

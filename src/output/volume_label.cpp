@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "format/ascii_case.hpp"
 #include "host/dos_services.hpp"
 #include "run/fatal_report.hpp"
 #include "run/run_state.hpp"
@@ -13,8 +14,6 @@ namespace {
 // The record holds the length byte, up to 24 characters and the NUL; a
 // longer label goes in a larger record of the same layout, never cut.
 constexpr std::size_t kLabelRecordSize = 26;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -29,7 +28,7 @@ void set_volume_label(std::uint16_t drive, const std::string& label) {
 void run_label_phase() {
     const std::string label(trailer_label(Trailer));
     if ((OptionWord & OPT_INFO) && !label.empty()) std::printf("Volume:      %s\n", label.c_str());
-    const char drive_letter = upper(DestinationPath[0]);
+    const char drive_letter = ascii_upper(DestinationPath[0]);
     const bool write = (OptionWord & OPT_VOLUME) || ((drive_letter == 'A' || drive_letter == 'B') && !label.empty());
     if (write) set_volume_label(static_cast<std::uint16_t>(drive_letter - 64), label);
 }

@@ -1,14 +1,15 @@
 // Writes a self-extracting file front to back: the program image, the
 // archive header, the members, the trailer. Memory stays bounded: each
-// member's stream goes straight to the file, and its size is patched into
-// the member header once the stream has ended.
+// member's stream goes out through one fixed buffer, and its size is
+// patched into the member header once the stream has ended.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/fat_time.hpp"
 #include "voderi/codec.hpp"
@@ -16,10 +17,30 @@
 // The extractor addresses its file with 32-bit offsets and sizes.
 constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 
+// Bytes on their way to a descriptor, written out a buffer's worth at a time.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(int fd);
+    // false once a write has failed; nothing more goes out then.
+    bool put(std::span<const std::uint8_t> bytes);
+    bool flush();
+    // Bytes put so far, written out or not.
+    std::uint64_t position() const { return written_ + pending_.size(); }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+    std::vector<std::uint8_t> pending_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+};
+
 class ArchiveWriter {
 public:
-    // Creates (or empties) `path`. Every failure throws PackRefusal.
-    explicit ArchiveWriter(const std::filesystem::path& path);
+    // Writes into `fd`, a new empty file open for writing, which stays the
+    // caller's; `name` names it in messages. Every failure throws
+    // PackRefusal.
+    ArchiveWriter(int fd, std::string name);
 
     // The program image, copied from `stub`; then the archive header.
     void write_image_and_header(const std::filesystem::path& stub);
@@ -28,17 +49,17 @@ public:
     void add_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source,
                     const voderi::ImplodeOptions& options);
 
-    // The trailer, then the file is closed.
+    // The trailer, then everything is written out.
     void finish(std::uint32_t preset_options, std::string_view label);
 
 private:
-    void write_bytes(const std::uint8_t* data, std::size_t size);
-    void check_stream();
+    void write_bytes(std::span<const std::uint8_t> bytes);
+    void write_out();
+    [[noreturn]] void write_failed() const;
 
-    std::filesystem::path path_;
+    std::string name_;
+    OutputBuffer out_;
     voderi::Encoder encoder_;  // one work area for every member
-    std::ofstream out_;
-    std::uint64_t position_ = 0;
     std::uint32_t archive_offset_ = 0;
     std::uint32_t member_count_ = 0;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 #include "packer/file_stamp.hpp"
 
 struct MemberSource {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kForbidden = "\\\"*:<>?|";
 
+}  // namespace
+
 std::string describe_byte(unsigned char byte) {
     if (byte < 0x20) {
         char text[16];
@@ -20,8 +22,6 @@ std::string describe_byte(unsigned char byte) {
     }
     return std::string("'") + static_cast<char>(byte) + "'";
 }
-
-}  // namespace
 
 std::string component_problem(std::string_view component) {
     for (const char c : component) {
@@ -56,23 +56,6 @@ std::string base_path_of_directory(const std::filesystem::path& directory, const
         base += '\\';
         base += component;
     }
-    return base;
-}
-
-std::string base_path_from_option(std::string_view word, const CodePage& code_page) {
-    if (word.empty() || word.front() != '\\')
-        throw UsageError("--base must begin with a backslash, as in '\\APP'");
-    std::string base;
-    if (!code_page.to_stored(word, base))
-        throw UsageError("--base '" + std::string(word) + "' holds a character that " + code_page.name() +
-                         " has no place for");
-    for (const char c : base) {
-        if (c == '/') throw UsageError("--base cannot hold '/': the extractor splits stored names there");
-        if (c != '\\' && !component_problem(std::string_view(&c, 1)).empty())
-            throw UsageError("--base holds " + describe_byte(static_cast<unsigned char>(c)) + "; " +
-                             kStoredNameRule);
-    }
-    while (!base.empty() && base.back() == '\\') base.pop_back();
     return base;
 }
 

@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 // The stored length counts the closing NUL and must fit a 16-bit field.
 constexpr std::size_t kMaxStoredNameLength = 65535;
 
 // What stored names cannot carry, for messages and --help.
 extern const char* const kStoredNameRule;
+
+// One byte as messages show it: 'c', or "byte 0x09" for a control character.
+std::string describe_byte(unsigned char byte);
 
 // Why one path component cannot go into a stored name: empty when it can.
 // Control characters, the backslash, and " * : < > ? | (which the old host's
@@ -34,11 +37,6 @@ std::string stored_component(std::string_view name, const CodePage& code_page, c
 // component cannot be stored.
 std::string base_path_of_directory(const std::filesystem::path& directory,
                                    const CodePage& code_page = CodePage::raw());
-
-// The --base word in stored form: it must begin with a backslash and hold
-// no '/'; closing backslashes go, so "\" gives the root's "". Throws
-// UsageError otherwise, also when the code page cannot hold it.
-std::string base_path_from_option(std::string_view word, const CodePage& code_page = CodePage::raw());
 
 // base + '/' + the components joined with backslashes. Throws PackRefusal
 // naming `source` when a component cannot be stored or the name is too long.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "packer/pack_error.hpp"
+#include "tool/usage_error.hpp"
 
 void open_charset(CodePage& code_page, std::string_view name) {
     switch (code_page.open(name)) {

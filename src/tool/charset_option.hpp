@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 // Opens `name` into `code_page`; throws UsageError for a name iconv does not
 // know and for a code page that changes ASCII characters.

@@ -1,6 +1,6 @@
 #include "tool/codec_flags.hpp"
 
-#include "packer/pack_error.hpp"
+#include "tool/usage_error.hpp"
 
 namespace {
 

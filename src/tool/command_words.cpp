@@ -1,6 +1,6 @@
 #include "tool/command_words.hpp"
 
-#include "packer/pack_error.hpp"
+#include "tool/usage_error.hpp"
 
 CommandWords::Word CommandWords::next() {
     Word word;

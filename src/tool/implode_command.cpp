@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "packer/pack_error.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
 #include "tool/commands.hpp"
+#include "tool/exit_status.hpp"
+#include "tool/standard_streams.hpp"
+#include "tool/usage_error.hpp"
 #include "voderi/codec.hpp"
 
 namespace {
@@ -25,24 +27,7 @@ constexpr const char* kImplodeUsage =
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "voderi implode: %s\n\n%s", message.c_str(), kImplodeUsage);
-    return 2;
-}
-
-struct StdioStreams {
-    bool read_failed = false;
-    bool write_failed = false;
-};
-
-std::size_t read_stdin(void* context, std::uint8_t* buffer, std::size_t size) {
-    const std::size_t got = std::fread(buffer, 1, size, stdin);
-    if (got == 0 && std::ferror(stdin)) static_cast<StdioStreams*>(context)->read_failed = true;
-    return got;
-}
-
-int write_stdout(void* context, const std::uint8_t* data, std::size_t size) {
-    auto& streams = *static_cast<StdioStreams*>(context);
-    if (std::fwrite(data, 1, size, stdout) != size) streams.write_failed = true;
-    return streams.write_failed ? 1 : 0;  // nothing more can go out
+    return kStatusUsage;
 }
 
 }  // namespace
@@ -55,7 +40,7 @@ int implode_command(int argc, char** argv) {
             const CommandWords::Word word = words.next();
             if (word.name == "--help" || word.name == "-h") {
                 std::fputs(kImplodeUsage, stdout);
-                return 0;
+                return kStatusDone;
             }
             if (!word.is_option) return usage_error("reads standard input only; unexpected argument '" + word.text + "'");
             if (!take_codec_flag(words, word, options)) return usage_error("unknown option '" + word.text + "'");
@@ -64,17 +49,12 @@ int implode_command(int argc, char** argv) {
         return usage_error(error.what());
     }
 
-    StdioStreams streams;
+    StandardStreams streams;
     voderi::Encoder encoder;
-    encoder.implode(options, read_stdin, write_stdout, &streams);
-    if (std::fflush(stdout) != 0) streams.write_failed = true;
-    if (streams.read_failed) {
-        std::fputs("voderi implode: cannot read standard input\n", stderr);
-        return 1;
+    encoder.implode(options, read_standard_input, write_standard_output, &streams);
+    if (const std::optional<Problem> failed = finish_standard_streams(streams)) {
+        std::fprintf(stderr, "voderi implode: %s\n", failed->text.c_str());
+        return kStatusImplodeFailed;
     }
-    if (streams.write_failed) {
-        std::fputs("voderi implode: cannot write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
+    return kStatusDone;
 }

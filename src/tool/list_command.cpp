@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "format/stored_name.hpp"
+#include "format/container.hpp"
+#include "format/member_stamp.hpp"
+#include "format/text_escape.hpp"
+#include "reader/counted.hpp"
+#include "reader/member_names.hpp"
+#include "reader/member_stream.hpp"
 #include "tool/commands.hpp"
-#include "tool/counted.hpp"
-#include "tool/member_path.hpp"
-#include "tool/member_stamp.hpp"
-#include "tool/member_stream.hpp"
 #include "tool/native_run.hpp"
-#include "tool/text_escape.hpp"
 
 namespace {
 
@@ -25,8 +25,8 @@ struct OptionWord {
 };
 
 constexpr OptionWord kOptionWords[] = {
-    {0x02, "quiet"},        {0x04, "relative directories"}, {0x08, "absolute directories"},
-    {0x20, "volume label"}, {0x40, "list only"},
+    {OPT_QUIET, "quiet"},         {OPT_RELDIRS, "relative directories"}, {OPT_ABSDIRS, "absolute directories"},
+    {OPT_VOLUME, "volume label"}, {OPT_INFO, "list only"},
 };
 
 // What a listing row says about one member, in both forms' terms.
@@ -35,25 +35,16 @@ struct ListedMember {
     std::string stored_name;  // UTF-8
     StoredStamp stamp_kind = StoredStamp::none;
     CalendarTime stamp;
-    const char* literal_mode = nullptr;  // nullptr: not a mode byte, or no stream to read it from
-    unsigned dictionary = 0;             // 0: likewise
+    StreamHeader stream;
 };
 
 ListedMember listed(NativeRun& run, const ArchiveMember& member) {
     ListedMember row;
-    row.name = member_path(split_stored_name(member.stored_name).relative, run.code_page(), false).shown;
+    row.name = member_output_path(member, run.code_page(), false).shown;
     run.code_page().to_utf8(member.stored_name, row.stored_name);
     row.stamp_kind = stored_stamp(member.header.write_date, member.header.write_time, row.stamp);
-    std::uint8_t first[2];
-    std::string problem;
-    if (member.header.compressed_size >= sizeof first) {
-        if (run.archive().read_at(member.stream_offset, first, problem)) {
-            row.literal_mode = literal_mode_word(first[0]);
-            row.dictionary = dictionary_bytes(first[1]);
-        } else {
-            run.archive_problem(run.member_label(member) + ": " + problem);
-        }
-    }
+    Problem problem;
+    if (!read_stream_header(run.archive(), member, row.stream, problem)) run.report(member, problem);
     return row;
 }
 
@@ -87,10 +78,11 @@ void print_table_row(const ArchiveMember& member, const ListedMember& row) {
     const std::string modified = row.stamp_kind == StoredStamp::valid   ? iso_text(row.stamp, ' ')
                                  : row.stamp_kind == StoredStamp::none ? "-"
                                                                        : "?";
-    const std::string dictionary = row.dictionary ? std::to_string(row.dictionary) : "?";
+    const std::string dictionary = row.stream.dictionary_size ? std::to_string(row.stream.dictionary_size) : "?";
     std::printf("%6lu  %10lu  %-19s  %-6s  %4s  %s\n", static_cast<unsigned long>(member.index),
                 static_cast<unsigned long>(member.header.compressed_size), modified.c_str(),
-                row.literal_mode ? row.literal_mode : "?", dictionary.c_str(), printable_text(row.name).c_str());
+                row.stream.literal_mode ? row.stream.literal_mode : "?", dictionary.c_str(),
+                printable_text(row.name).c_str());
 }
 
 void print_table_end(NativeRun& run) {
@@ -112,12 +104,12 @@ std::string json_member(const ArchiveMember& member, const ListedMember& row) {
     else
         out += "null";
     out += ", \"literal_mode\": ";
-    if (row.literal_mode)
-        append_json_string(out, row.literal_mode);
+    if (row.stream.literal_mode)
+        append_json_string(out, row.stream.literal_mode);
     else
         out += "null";
     out += ", \"dictionary_size\": ";
-    out += row.dictionary ? std::to_string(row.dictionary) : "null";
+    out += row.stream.dictionary_size ? std::to_string(row.stream.dictionary_size) : "null";
     out += "}";
     return out;
 }

@@ -1,7 +1,7 @@
 #include "tool/native_options.hpp"
 
-#include "packer/pack_error.hpp"
 #include "tool/command_words.hpp"
+#include "tool/usage_error.hpp"
 
 namespace {
 

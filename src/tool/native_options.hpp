@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 enum class NativeCommand { list, extract, test };
 

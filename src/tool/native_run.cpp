@@ -1,50 +1,45 @@
 #include "tool/native_run.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "format/stored_name.hpp"
-#include "packer/pack_error.hpp"
+#include "reader/member_names.hpp"
 #include "tool/charset_option.hpp"
-#include "tool/member_path.hpp"
-#include "tool/text_escape.hpp"
+#include "tool/tool_problems.hpp"
+#include "tool/usage_error.hpp"
 
-void NativeRun::report(std::string_view what, int status) {
-    std::fprintf(stderr, "voderi: %s: %.*s\n", options_.archive.c_str(), static_cast<int>(what.size()), what.data());
-    if (status > status_) status_ = status;
+bool NativeRun::open_archive() {
+    Problem problem;
+    if (source_.open(options_.archive, problem) && archive_.open(source_, problem)) return true;
+    report(problem);
+    return false;
 }
 
-void NativeRun::archive_problem(std::string_view problem) { report(problem, kStatusArchiveUnreadable); }
-
-void NativeRun::output_problem(std::string_view problem) { report(problem, kStatusOutputUnusable); }
-
-void NativeRun::unmatched_pattern(const std::string& pattern) {
-    report("no member matches '" + pattern + "'", kStatusMemberFailed);
+void NativeRun::report(const Problem& problem) {
+    std::fprintf(stderr, "voderi: %s: %s\n", options_.archive.c_str(), problem.text.c_str());
+    status_ = std::max(status_, native_status(problem.kind));
 }
 
-void NativeRun::member_problem(const ArchiveMember& member, std::string_view problem) {
-    report(member_label(member) + ": " + std::string(problem), kStatusMemberFailed);
+void NativeRun::report(const ArchiveMember& member, const Problem& problem) {
+    report(Problem{problem.kind, member_label(member) + ": " + problem.text});
 }
 
 bool NativeRun::next_member(ArchiveMember& member) {
-    std::string problem;
+    Problem problem;
     const WalkStep step = archive_.next_member(member, problem);
     if (step == WalkStep::broken) {
         if (member.index == 0)
-            archive_problem(problem);
+            report(problem);
         else
-            archive_problem(member_label(member) + ": " + problem);
+            report(member, problem);
     }
     return step == WalkStep::member;
 }
 
-std::string NativeRun::member_label(const ArchiveMember& member) const {
-    std::string shown;
-    if (member.name_read) shown = member_path(split_stored_name(member.stored_name).relative, code_page_, false).shown;
-    return shown.empty() ? "member " + std::to_string(member.index) : printable_text(shown);
-}
+std::string NativeRun::member_label(const ArchiveMember& member) const { return ::member_label(member, code_page_); }
 
 namespace {
 
@@ -87,19 +82,16 @@ int run_native(NativeCommand command, int argc, char** argv, void (*body)(Native
     NativeRun run(std::move(options), std::move(code_page), std::move(patterns));
     std::clearerr(stdout);
     try {
-        std::string problem;
-        if (!run.archive().open(run.options().archive, problem))
-            run.archive_problem(problem);
-        else
-            body(run);
+        if (run.open_archive()) body(run);
     } catch (const std::exception& failure) {
         // The standard library's own failures, for example memory.
-        run.archive_problem(failure.what());
+        run.report(Problem{ProblemKind::archive, failure.what()});
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int error = errno;
-        std::fprintf(stderr, "voderi: cannot write standard output: %s\n", std::strerror(error));
-        return kStatusOutputUnusable;
+        const Problem problem = tool_problem(ToolProblem::cannot_write_output);
+        std::fprintf(stderr, "voderi: %s: %s\n", problem.text.c_str(), std::strerror(error));
+        return native_status(problem.kind);
     }
     return run.status();
 }

@@ -10,15 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/code_page.hpp"
-#include "tool/archive_reader.hpp"
+#include "format/code_page.hpp"
+#include "reader/archive_reader.hpp"
+#include "reader/byte_source.hpp"
+#include "reader/problem.hpp"
+#include "tool/exit_status.hpp"
 #include "tool/native_options.hpp"
-
-inline constexpr int kStatusDone = 0;
-inline constexpr int kStatusMemberFailed = 1;       // refused, damaged or left as it was
-inline constexpr int kStatusUsage = 2;
-inline constexpr int kStatusArchiveUnreadable = 3;  // also a walk that breaks off
-inline constexpr int kStatusOutputUnusable = 4;     // DIR, or standard output
 
 class NativeRun {
 public:
@@ -29,27 +26,27 @@ public:
     const CodePage& code_page() const { return code_page_; }
     // The patterns in the code page, as the stored names are.
     const std::vector<std::string>& stored_patterns() const { return stored_patterns_; }
-    ArchiveReader& archive() { return archive_; }
+    const ArchiveReader& archive() const { return archive_; }
 
-    void archive_problem(std::string_view problem);
-    void member_problem(const ArchiveMember& member, std::string_view problem);
-    void output_problem(std::string_view problem);
-    void unmatched_pattern(const std::string& pattern);
+    // Opens the archive the command line names; false once reported.
+    bool open_archive();
+
+    // A problem of the whole run, and one of a member, named by its label.
+    void report(const Problem& problem);
+    void report(const ArchiveMember& member, const Problem& problem);
     // The archive's next member into `member`; false at the end, and when
     // the walk breaks off, which is reported as the archive's problem.
     bool next_member(ArchiveMember& member);
     int status() const { return status_; }
 
-    // How messages name a member: its path below the base path, shown
-    // safely, or "member N" when that is empty.
+    // How messages name a member (see reader/member_names.hpp).
     std::string member_label(const ArchiveMember& member) const;
 
 private:
-    void report(std::string_view what, int status);
-
     NativeOptions options_;
     CodePage code_page_;
     std::vector<std::string> stored_patterns_;
+    FileSource source_;
     ArchiveReader archive_;
     int status_ = kStatusDone;
 };

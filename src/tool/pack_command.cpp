@@ -1,18 +1,21 @@
-// voderi pack: the extractor program, then the archive, then the trailer,
-// written to a temporary file that becomes OUTPUT only when complete.
+// voderi pack: the command line, the stub beside the program, and the
+// report; the packer makes the file (see packer/self_extracting_file.hpp).
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "tool/terminal.hpp"
-#include "packer/archive_writer.hpp"
-#include "tool/commands.hpp"
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
+#include "packer/self_extracting_file.hpp"
+#include "posix/terminal.hpp"
+#include "reader/counted.hpp"
+#include "tool/commands.hpp"
+#include "tool/exit_status.hpp"
 #include "tool/pack_options.hpp"
+#include "tool/progress_line.hpp"
+#include "tool/usage_error.hpp"
 #include "voderi/version.h"
 
 namespace fs = std::filesystem;
@@ -43,89 +46,33 @@ fs::path checked_stub(const PackOptions& options, const char* program_path) {
     return stub;
 }
 
-// Beside OUTPUT, so that the final rename stays within one file system.
-fs::path temporary_beside(const fs::path& output) {
-    std::random_device random;
-    for (;;) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".partial-%08x", static_cast<unsigned>(random()));
-        fs::path candidate = output;
-        candidate += suffix;
-        std::error_code error;
-        if (!fs::exists(candidate, error)) return candidate;
-    }
-}
-
-// Removes the temporary file on every way out but the successful one.
-class TemporaryFile {
+// "voderi pack: 2/5 NAME" while it packs, then "voderi pack: 5 members in OUTPUT".
+class PackProgressLine final : public PackProgress {
 public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        std::error_code ignored;
-        if (!kept_) fs::remove(path_, ignored);
+    PackProgressLine() : line_(stderr, stderr_is_terminal()) {}
+    void packing(std::size_t index, std::size_t total, const MemberSource& member) override {
+        line_.show("voderi pack: " + std::to_string(index + 1) + "/" + std::to_string(total) + " " +
+                   member.stored_name);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const fs::path& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    fs::path path_;
-    bool kept_ = false;
-};
-
-class Progress {
-public:
-    Progress(std::size_t total) : total_(total), shown_(stderr_is_terminal()) {}
-    void member(std::size_t index, const std::string& name) {
-        if (shown_) std::fprintf(stderr, "\rvoderi pack: %zu/%zu %s\x1b[K", index + 1, total_, name.c_str());
-    }
-    void done(const fs::path& output) {
-        if (shown_)
-            std::fprintf(stderr, "\rvoderi pack: %zu member%s in %s\x1b[K\n", total_, total_ == 1 ? "" : "s",
-                         output.string().c_str());
+    void done(std::size_t total, const std::string& output) {
+        line_.close("voderi pack: " + counted(total, "member") + " in " + output);
     }
 
 private:
-    std::size_t total_;
-    bool shown_;
+    StatusLine line_;
 };
-
-// The output may run exactly as the stub does.
-void copy_run_permission(const fs::path& stub, const fs::path& output) {
-    constexpr fs::perms run = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    std::error_code error;
-    const fs::perms stub_perms = fs::status(stub, error).permissions();
-    if (!error) fs::permissions(output, stub_perms & run, fs::perm_options::add, error);
-    if (error) throw PackRefusal("cannot make '" + output.string() + "' runnable: " + error.message());
-}
 
 void pack(const PackOptions& options, const char* program_path) {
     const fs::path stub = checked_stub(options, program_path);
-    const fs::path output = options.output;
     CodePage code_page;
     if (code_page.open(options.charset) != CodePage::Opened::ok)
         throw PackRefusal("cannot convert names to " + options.charset);
-    const MemberList list = collect_members(options.inputs, options.base, output, code_page);
+    const MemberList list = collect_members(options.inputs, options.base, options.output, code_page);
     for (const auto& warning : list.warnings) std::fprintf(stderr, "voderi pack: warning: %s\n", warning.c_str());
-
-    TemporaryFile temporary(temporary_beside(output));
-    ArchiveWriter writer(temporary.path());
-    writer.write_image_and_header(stub);
-    Progress progress(list.members.size());
-    for (std::size_t i = 0; i < list.members.size(); ++i) {
-        const MemberSource& member = list.members[i];
-        progress.member(i, member.stored_name);
-        writer.add_member(member.stored_name, member.stamp, member.path, options.implode);
-    }
-    writer.finish(options.preset_options, options.label);
-    copy_run_permission(stub, temporary.path());
-
-    std::error_code error;
-    fs::rename(temporary.path(), output, error);
-    if (error) throw PackRefusal("cannot write '" + output.string() + "': " + error.message());
-    temporary.keep();
-    progress.done(output);
+    PackProgressLine progress;
+    const PackSettings settings{options.preset_options, options.label, options.implode};
+    pack_to_file(options.output, stub, list.members, settings, &progress);
+    progress.done(list.members.size(), options.output);
 }
 
 }  // namespace
@@ -136,25 +83,25 @@ int pack_command(int argc, char** argv, const char* program_path) {
         options = parse_pack_options(std::vector<std::string>(argv, argv + argc));
     } catch (const UsageError& error) {
         std::fprintf(stderr, "voderi pack: %s\nTry 'voderi pack --help'.\n", error.what());
-        return 2;
+        return kStatusUsage;
     }
     if (options.help) {
         std::fputs(kPackHelp, stdout);
-        return 0;
+        return kStatusDone;
     }
     if (options.version) {
         std::puts("voderi pack " VODERI_VERSION_STRING);
-        return 0;
+        return kStatusDone;
     }
     try {
         pack(options, program_path);
     } catch (const PackRefusal& refusal) {
         std::fprintf(stderr, "voderi pack: %s\n", refusal.what());
-        return 1;
+        return kStatusPackRefused;
     } catch (const std::exception& failure) {
         // The standard library's own failures, for example memory.
         std::fprintf(stderr, "voderi pack: %s\n", failure.what());
-        return 1;
+        return kStatusPackRefused;
     }
-    return 0;
+    return kStatusDone;
 }

@@ -2,12 +2,13 @@
 
 #include <cctype>
 
+#include "format/ascii_case.hpp"
 #include "format/container.hpp"
-#include "packer/pack_error.hpp"
 #include "packer/stored_name.hpp"
 #include "tool/charset_option.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
+#include "tool/usage_error.hpp"
 
 const char* const kPackHelp =
     "usage: voderi pack -o OUTPUT [options] INPUT...\n"
@@ -64,7 +65,7 @@ std::uint32_t parse_hex(std::string_view digits, std::string_view word) {
 }
 
 std::uint32_t option_letter_bits(char letter, std::string_view word) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    switch (ascii_upper(letter)) {
         case 'Q': return OPT_QUIET;
         case 'D': return OPT_RELDIRS;
         case 'P': return OPT_RELDIRS | OPT_ABSDIRS;  // /P always comes with /D
@@ -87,6 +88,23 @@ std::string checked_label(std::string_view word, const CodePage& code_page) {
 }
 
 }  // namespace
+
+std::string base_path_from_option(std::string_view word, const CodePage& code_page) {
+    if (word.empty() || word.front() != '\\')
+        throw UsageError("--base must begin with a backslash, as in '\\APP'");
+    std::string base;
+    if (!code_page.to_stored(word, base))
+        throw UsageError("--base '" + std::string(word) + "' holds a character that " + code_page.name() +
+                         " has no place for");
+    for (const char c : base) {
+        if (c == '/') throw UsageError("--base cannot hold '/': the extractor splits stored names there");
+        if (c != '\\' && !component_problem(std::string_view(&c, 1)).empty())
+            throw UsageError("--base holds " + describe_byte(static_cast<unsigned char>(c)) + "; " +
+                             kStoredNameRule);
+    }
+    while (!base.empty() && base.back() == '\\') base.pop_back();
+    return base;
+}
 
 std::uint32_t parse_preset(std::string_view word) {
     if (word.size() >= 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X'))

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 #include "voderi/codec.hpp"
 
 struct PackOptions {
@@ -26,6 +26,11 @@ struct PackOptions {
 // "0x" and hex digits, or the extractor's option letters Q, D, P, V and I
 // in either case ("QD" is 0x06). Throws UsageError.
 std::uint32_t parse_preset(std::string_view word);
+
+// The --base word in stored form: it must begin with a backslash and hold
+// no '/'; closing backslashes go, so "\" gives the root's "". Throws
+// UsageError otherwise, also when the code page cannot hold it.
+std::string base_path_from_option(std::string_view word, const CodePage& code_page = CodePage::raw());
 
 // Throws UsageError for unknown options, missing values and bad values,
 // also for a code page iconv does not know and a --base or --label it cannot

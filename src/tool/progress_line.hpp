@@ -1,8 +1,7 @@
-// How far a large member has come, as one line on standard error that is
-// rewritten in place: "voderi: extracting DOC/BIG.DAT  42%". Shown only
-// to someone watching (standard error a terminal), only for a member of
-// more than 1 MiB of compressed stream, and cleared when the member ends,
-// so that messages after it start on a clean line.
+// How far the work has come, as one line on standard error that is
+// rewritten in place, shown only to someone watching (standard error a
+// terminal) and cleared or closed when the work ends, so that messages
+// after it start on a clean line.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +9,35 @@
 #include <string>
 #include <string_view>
 
+#include "reader/member_stream.hpp"
+
+// The line itself: nothing is ever written when `shown` is false.
+class StatusLine {
+public:
+    StatusLine(std::FILE* out, bool shown) : out_(out), shown_(shown) {}
+    bool shown() const { return shown_; }
+    // `text` in place of what the line showed.
+    void show(std::string_view text);
+    // The line emptied, the cursor at its start.
+    void clear();
+    // `text` in place of what the line showed, and the line ended.
+    void close(std::string_view text);
+
+private:
+    void put(std::string_view text, const char* end);
+
+    std::FILE* out_;
+    bool shown_;
+};
+
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{1} << 20;  // compressed bytes
 
+// A large member on its way: "voderi: extracting DOC/BIG.DAT  42%", only for
+// a member of more than 1 MiB of compressed stream.
 class ProgressLine {
 public:
-    // `verb` is "extracting" or "testing"; nothing is ever written when
-    // `shown` is false.
-    ProgressLine(std::FILE* out, bool shown, const char* verb) : out_(out), shown_(shown), verb_(verb) {}
+    // `verb` is "extracting" or "testing".
+    ProgressLine(std::FILE* out, bool shown, const char* verb) : line_(out, shown), verb_(verb) {}
 
     void start(std::string_view name, std::uint64_t total);
     // `done` of the member's `total` compressed bytes have been read.
@@ -24,11 +45,23 @@ public:
     void finish();
 
 private:
-    std::FILE* out_;
-    bool shown_;
+    StatusLine line_;
     const char* verb_;
     bool active_ = false;  // a line for this member is on the screen
     std::string name_;
     std::uint64_t total_ = 0;
     int percent_ = -1;  // last shown
+};
+
+// One member's stream on a progress line, under the member's label.
+class MemberProgress final : public ReadProgress {
+public:
+    MemberProgress(ProgressLine& line, std::string label) : line_(line), label_(std::move(label)) {}
+    void started(std::uint64_t total) override { line_.start(label_, total); }
+    void advanced(std::uint64_t done) override { line_.advance(done); }
+    void finished() override { line_.finish(); }
+
+private:
+    ProgressLine& line_;
+    std::string label_;
 };

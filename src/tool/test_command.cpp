@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "posix/terminal.hpp"
+#include "reader/counted.hpp"
+#include "reader/member_stream.hpp"
 #include "tool/commands.hpp"
-#include "tool/counted.hpp"
-#include "tool/member_stream.hpp"
 #include "tool/native_run.hpp"
-#include "tool/terminal.hpp"
+#include "tool/progress_line.hpp"
 
 namespace {
 
@@ -19,25 +20,23 @@ public:
 void test_members(NativeRun& run) {
     voderi::Decoder decoder;  // one work area for every member
     DiscardSink sink;
-    ProgressLine progress(stderr, stderr_is_terminal(), "testing");
+    ProgressLine line(stderr, stderr_is_terminal(), "testing");
     std::uint64_t tested = 0, damaged = 0;
     std::uint64_t expanded = 0;  // by the sound members
     ArchiveMember member;
     while (run.next_member(member)) {
-        progress.start(run.member_label(member), member.header.compressed_size);
-        const StreamOutcome outcome = decode_member(decoder, run.archive(), member, sink, progress);
-        progress.finish();
-        if (!outcome.read_problem.empty()) {
-            run.archive_problem(run.member_label(member) + ": " + outcome.read_problem);
+        MemberProgress progress(line, run.member_label(member));
+        const StreamOutcome outcome = decode_member(decoder, run.archive(), member, sink, &progress);
+        if (outcome.read_problem) {
+            run.report(member, *outcome.read_problem);
             break;
         }
         ++tested;
-        const std::string problem = damage_text(outcome, member.header.compressed_size);
-        if (problem.empty()) {
-            expanded += outcome.expanded;
-        } else {
+        if (const std::optional<Problem> damage = stream_damage(outcome, member.stream_size())) {
             ++damaged;
-            run.member_problem(member, problem);
+            run.report(member, *damage);
+        } else {
+            expanded += outcome.expanded;
         }
     }
     std::printf("%s tested, %s expanded, %s damaged\n", counted(tested, "member").c_str(),

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tool/commands.hpp"
+#include "tool/exit_status.hpp"
 #include "voderi/version.h"
 
 namespace {
@@ -28,16 +29,16 @@ constexpr const char* kUsage =
 int run_tool(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return kStatusUsage;
     }
     const char* command = argv[1];
     if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return kStatusDone;
     }
     if (std::strcmp(command, "--version") == 0) {
         std::puts("voderi " VODERI_VERSION_STRING);
-        return 0;
+        return kStatusDone;
     }
     if (std::strcmp(command, "explode") == 0) return explode_command(argc - 2, argv + 2);
     if (std::strcmp(command, "implode") == 0) return implode_command(argc - 2, argv + 2);
@@ -46,5 +47,5 @@ int run_tool(int argc, char** argv) {
     if (std::strcmp(command, "extract") == 0) return extract_command(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return test_command(argc - 2, argv + 2);
     std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", command, kUsage);
-    return 2;
+    return kStatusUsage;
 }

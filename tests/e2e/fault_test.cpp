@@ -77,4 +77,28 @@ TEST(Faults, MessageStatusAndEarlierFilesIntact) {
     }
 }
 
+// Out of descriptors: the directory opened on the way to a member's file
+// fails as the file's own open does, with the old host's "too many open
+// files". The limit leaves descriptors for the archive and the
+// destination, and none for what follows them.
+TEST(Faults, OutOfDescriptorsOnTheWayAndAtTheFileAlike) {
+    const struct {
+        const char* stored_name;
+        const char* placed;
+    } cases[] = {{"\\APP/A.TXT", "C:\\OUT\\A.TXT"}, {"\\APP/DOC\\B.TXT", "C:\\OUT\\DOC\\B.TXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored_name);
+        ScratchDrives drives;
+        FixtureArchive archive;
+        archive.members.push_back(member(c.stored_name, literal_stream("text\n")));
+        drives.write_archive(archive);
+        // Descriptors 0 to 4: the standard three, the archive and the destination.
+        const RunResult result = drives.run({"/bin/sh", "-c", "exec 3>&- 4>&-; ulimit -n 5; exec \"$0\" \"$@\"",
+                                             built("unvoderi"), "C:\\SETUP.EXE", "C:\\OUT", "/D"});
+        EXPECT_EQ(after_banner(result),
+                  std::string("Exploding: ") + c.placed + "\nKWJ0003:  DosOpen error rc=4 on " + c.placed + ".\n");
+        EXPECT_EQ(result.status, 3);
+    }
+}
+
 }  // namespace

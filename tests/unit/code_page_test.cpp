@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "packer/code_page.hpp"
+#include "format/code_page.hpp"
 
 namespace {
 

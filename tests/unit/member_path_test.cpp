@@ -3,9 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "tool/member_path.hpp"
+#include "format/member_path.hpp"
+#include "reader/member_names.hpp"
 
 namespace {
+
+// The refusal as messages word it; empty when the member can be written.
+std::string refusal_text(const MemberPath& path, const CodePage& code_page) {
+    const std::optional<Problem> problem = path_problem(path, code_page);
+    return problem ? problem->text : "";
+}
 
 TEST(MemberPath, PartsAndRefusals) {
     struct Case {
@@ -40,7 +47,7 @@ TEST(MemberPath, PartsAndRefusals) {
         EXPECT_EQ(path.directories, c.directories) << c.relative;
         EXPECT_EQ(path.file_name, c.file_name) << c.relative;
         EXPECT_EQ(path.shown, c.shown) << c.relative;
-        EXPECT_EQ(path.refusal, c.refusal) << c.relative;
+        EXPECT_EQ(refusal_text(path, cp437), c.refusal) << c.relative;
     }
 }
 
@@ -49,7 +56,7 @@ TEST(MemberPath, NamesTheCodePageCannotConvertAreRefused) {
     ASSERT_EQ(cp1252.open("cp1252"), CodePage::Opened::ok);
     const MemberPath path = member_path("A\x81.TXT", cp1252, false);
     EXPECT_EQ(path.shown, "A\xEF\xBF\xBD.TXT");
-    EXPECT_EQ(path.refusal, "refused: its name holds bytes that cp1252 does not define");
+    EXPECT_EQ(refusal_text(path, cp1252), "refused: its name holds bytes that cp1252 does not define");
 }
 
 }  // namespace

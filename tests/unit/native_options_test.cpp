@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "packer/pack_error.hpp"
 #include "tool/native_options.hpp"
+#include "tool/usage_error.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "packer/pack_error.hpp"
 #include "tool/pack_options.hpp"
+#include "tool/usage_error.hpp"
 
 namespace {
 
@@ -21,6 +21,22 @@ TEST(PackOptions, PresetWords) {
     for (const auto& c : good) EXPECT_EQ(parse_preset(c.word), c.bits) << c.word;
     for (const char* bad : {"", "0x", "0x1G", "0x123456789", "6", "X", "Q D", "/Q", "H"})
         EXPECT_THROW(parse_preset(bad), UsageError) << bad;
+}
+
+TEST(PackOptions, BasePathFromTheOption) {
+    EXPECT_EQ(base_path_from_option("\\APP"), "\\APP");
+    EXPECT_EQ(base_path_from_option("\\APP\\HELP\\"), "\\APP\\HELP");
+    EXPECT_EQ(base_path_from_option("\\"), "");
+    for (const char* bad : {"", "APP", "/APP", "\\APP/HELP", "\\A:B", "\\A\tB"})
+        EXPECT_THROW(base_path_from_option(bad), UsageError) << bad;
+}
+
+// Names on disk are UTF-8; the archive holds --base in its code page.
+TEST(PackOptions, BasePathGoesToTheCodePage) {
+    CodePage cp437;
+    ASSERT_EQ(cp437.open("cp437"), CodePage::Opened::ok);
+    EXPECT_EQ(base_path_from_option("\\\xC3\x84PP", cp437), "\\\x8EPP");
+    EXPECT_THROW(base_path_from_option("\\\xE2\x82\xAC", cp437), UsageError);
 }
 
 TEST(PackOptions, EveryOptionReachesItsField) {

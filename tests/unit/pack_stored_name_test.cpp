@@ -34,14 +34,6 @@ TEST(PackStoredName, BasePathOfADirectory) {
     EXPECT_THROW(base_path_of_directory("/back\\slash"), PackRefusal);
 }
 
-TEST(PackStoredName, BasePathFromTheOption) {
-    EXPECT_EQ(base_path_from_option("\\APP"), "\\APP");
-    EXPECT_EQ(base_path_from_option("\\APP\\HELP\\"), "\\APP\\HELP");
-    EXPECT_EQ(base_path_from_option("\\"), "");
-    for (const char* bad : {"", "APP", "/APP", "\\APP/HELP", "\\A:B", "\\A\tB"})
-        EXPECT_THROW(base_path_from_option(bad), UsageError) << bad;
-}
-
 TEST(PackStoredName, ComposedNames) {
     EXPECT_EQ(compose_stored_name("\\APP\\HELP", {"DOC", "README.TXT"}, "x"), "\\APP\\HELP/DOC\\README.TXT");
     EXPECT_EQ(compose_stored_name("", {"README.TXT"}, "x"), "/README.TXT");
@@ -55,10 +47,8 @@ TEST(PackStoredName, NamesGoToTheCodePage) {
     ASSERT_EQ(cp437.open("cp437"), CodePage::Opened::ok);
     EXPECT_EQ(stored_component("caf\xC3\xA9.txt", cp437, "x"), "caf\x82.txt");
     EXPECT_EQ(base_path_of_directory("/home/m\xC3\xBCller/tree", cp437), "\\home\\m\x81ller\\tree");
-    EXPECT_EQ(base_path_from_option("\\\xC3\x84PP", cp437), "\\\x8EPP");
     EXPECT_THROW(stored_component("\xE2\x82\xAC.txt", cp437, "x"), PackRefusal);  // no euro sign in cp437
     EXPECT_THROW(base_path_of_directory("/\xE2\x82\xAC", cp437), PackRefusal);
-    EXPECT_THROW(base_path_from_option("\\\xE2\x82\xAC", cp437), UsageError);
     EXPECT_EQ(stored_component("caf\xC3\xA9.txt", CodePage::raw(), "x"), "caf\xC3\xA9.txt");
 }
 

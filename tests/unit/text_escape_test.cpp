@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tool/text_escape.hpp"
+#include "format/text_escape.hpp"
 
 namespace {
 

@@ -1,0 +1,64 @@
+#include "packer/self_extracting_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "packer/archive_writer.hpp"
+#include "packer/pack_error.hpp"
+#include "posix/removal_on_signal.hpp"
+#include "posix/safe_tree.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
+
+// The output may run exactly as the stub does.
+void copy_run_permission(const fs::path& stub, const NewFile& file) {
+    constexpr fs::perms run = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    std::error_code error;
+    const fs::perms stub_perms = fs::status(stub, error).permissions();
+    struct stat info {};
+    if (!error && (fstat(file.fd(), &info) != 0 ||
+                   fchmod(file.fd(), info.st_mode | static_cast<mode_t>(stub_perms & run)) != 0))
+        error = std::error_code(errno, std::system_category());
+    if (error) throw PackRefusal("cannot make '" + file.written_as() + "' runnable: " + error.message());
+}
+
+}  // namespace
+
+void write_self_extracting(int fd, const std::string& name, const fs::path& stub,
+                           const std::vector<MemberSource>& members, const PackSettings& settings,
+                           PackProgress* progress) {
+    ArchiveWriter writer(fd, name);
+    writer.write_image_and_header(stub);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const MemberSource& member = members[i];
+        if (progress) progress->packing(i, members.size(), member);
+        writer.add_member(member.stored_name, member.stamp, member.path, settings.implode);
+    }
+    writer.finish(settings.preset_options, settings.label);
+}
+
+// The file is made beside OUTPUT, so that the final rename stays within one
+// file system.
+void pack_to_file(const std::string& output, const fs::path& stub, const std::vector<MemberSource>& members,
+                  const PackSettings& settings, PackProgress* progress) {
+    NewFile file;
+    int error = 0;
+    if (!file.create(UniqueFd(AT_FDCWD), output, NewFile::Placing::replacing, output + ".partial-", error))
+        throw PackRefusal("cannot create '" + file.attempted() + "'");
+    const std::string partial = file.written_as();
+    const RemovalOnSignal removal(partial);
+    write_self_extracting(file.fd(), partial, stub, members, settings, progress);
+    copy_run_permission(stub, file);
+    switch (file.keep(error)) {
+        case NewFile::KeepFailure::none: return;
+        case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + partial + "'");
+        case NewFile::KeepFailure::rename: throw PackRefusal("cannot write '" + output + "': " + system_text(error));
+    }
+}

@@ -1,0 +1,42 @@
+// A whole self-extracting file from its members: the stub's image, every
+// member's stream, the trailer; either into a descriptor the caller holds,
+// or as the file OUTPUT, made through posix's safe tree: a new file beside
+// OUTPUT, under a name nobody else holds, that takes the name OUTPUT only
+// once it is complete. Whatever held OUTPUT before, a symbolic link
+// included, is replaced and never written through, and a run that fails,
+// or that SIGINT, SIGTERM or SIGHUP ends, leaves nothing behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "packer/input_tree.hpp"
+#include "voderi/codec.hpp"
+
+struct PackSettings {
+    std::uint32_t preset_options = 0;  // option bits the extractor takes as given
+    std::string label;                 // in the code page
+    voderi::ImplodeOptions implode;
+};
+
+// Told which member is being packed, for whoever shows progress.
+class PackProgress {
+public:
+    virtual ~PackProgress() = default;
+    virtual void packing(std::size_t index, std::size_t total, const MemberSource& member) = 0;
+};
+
+// Into `fd`, a new empty file open for writing, named `name` in messages.
+// Every failure throws PackRefusal.
+void write_self_extracting(int fd, const std::string& name, const std::filesystem::path& stub,
+                           const std::vector<MemberSource>& members, const PackSettings& settings,
+                           PackProgress* progress = nullptr);
+
+// As the file `output`, runnable by whoever may run the stub. Every failure
+// throws PackRefusal, with nothing left behind.
+void pack_to_file(const std::string& output, const std::filesystem::path& stub,
+                  const std::vector<MemberSource>& members, const PackSettings& settings,
+                  PackProgress* progress = nullptr);

@@ -1,0 +1,117 @@
+#include "posix/safe_tree.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr int kDirectoryOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kTemporaryTries = 100;  // names taken already, by chance or planted
+
+// Eight hex digits nobody is likely to have used; a name that is taken, by
+// chance or planted, only makes the create fail with EEXIST and try the next.
+std::string random_suffix() {
+    static unsigned made = 0;  // keeps the names apart where no random bytes can be had
+    unsigned value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
+        value = static_cast<unsigned>(getpid()) * 2654435761u + ++made;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", value);
+    return digits;
+}
+
+}  // namespace
+
+UniqueFd open_directory(const char* path, int& error) {
+    UniqueFd directory(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.valid()) error = errno;
+    return directory;
+}
+
+UniqueFd open_tree(UniqueFd base, std::span<const std::string_view> components, bool make_missing,
+                   TreeStop& stop) {
+    UniqueFd directory = std::move(base);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string name(components[i]);
+        int fd = openat(directory.get(), name.c_str(), kDirectoryOpen);
+        if (fd < 0 && errno == ENOENT && make_missing) {
+            if (mkdirat(directory.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                stop = TreeStop{errno, i, true, false};
+                return UniqueFd();
+            }
+            fd = openat(directory.get(), name.c_str(), kDirectoryOpen);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            stop = TreeStop{error, i, false, kind_at(directory.get(), name.c_str()) == S_IFLNK};
+            return UniqueFd();
+        }
+        directory.reset(fd);  // the parent is no longer needed
+    }
+    return directory;
+}
+
+mode_t kind_at(int directory, const char* name) {
+    struct stat info {};
+    return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+int create_file(int directory, const char* name, int access) {
+    return openat(directory, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std::string_view temporary_prefix,
+                     int& error) {
+    discard();
+    directory_ = std::move(directory);
+    std::string written_as = name;
+    int fd = -1;
+    if (placing == Placing::exclusive) {
+        fd = create_file(directory_.get(), name.c_str(), O_WRONLY);
+    } else {
+        for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
+            written_as = std::string(temporary_prefix) + random_suffix();
+            fd = create_file(directory_.get(), written_as.c_str(), O_WRONLY);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    }
+    const int failure = fd < 0 ? errno : 0;
+    attempted_ = written_as;
+    if (fd < 0) {
+        error = failure;
+        return false;
+    }
+    file_.reset(fd);
+    name_ = std::move(name);
+    written_as_ = std::move(written_as);
+    return true;
+}
+
+NewFile::KeepFailure NewFile::keep(int& error) {
+    // The descriptor is gone whatever close says; a failure may still mean lost data.
+    if (close(file_.release()) != 0) {
+        error = errno;
+        discard();
+        return KeepFailure::close;
+    }
+    if (written_as_ != name_ && renameat(directory_.get(), written_as_.c_str(), directory_.get(), name_.c_str()) != 0) {
+        error = errno;
+        discard();
+        return KeepFailure::rename;
+    }
+    written_as_.clear();
+    directory_.reset();
+    return KeepFailure::none;
+}
+
+void NewFile::discard() {
+    file_.reset();
+    if (!written_as_.empty()) unlinkat(directory_.get(), written_as_.c_str(), 0);
+    written_as_.clear();
+    directory_.reset();
+}

@@ -1,0 +1,97 @@
+// Files and directories made below a directory that others may write to (a
+// shared download folder, /tmp): whoever can plant a symbolic link there
+// must not be able to send a write anywhere else. So nothing is checked by
+// name and then opened by name. Below the starting directory each component
+// is opened relative to its parent with O_NOFOLLOW | O_DIRECTORY (made with
+// mkdirat where asked and missing), and a file is created relative to its own
+// directory with O_CREAT | O_EXCL | O_NOFOLLOW, so that a link planted
+// anywhere on the way, before or while the program runs, makes the open fail
+// instead of leading elsewhere. The starting directory is the user's own
+// choice and may be reached through links.
+//
+// This is the one way the extractor's host, voderi extract and voderi pack
+// make files and walk to them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "posix/unique_fd.hpp"
+
+// A directory the user named, links on the way followed; invalid with
+// `error` (errno).
+UniqueFd open_directory(const char* path, int& error);
+
+// Why a walk below a directory stopped.
+struct TreeStop {
+    int error = 0;           // errno of the open, or of the mkdirat, that failed
+    std::size_t at = 0;      // the component it failed on
+    bool making = false;     // the component was missing and could not be made
+    bool link = false;       // the component is a symbolic link
+};
+
+// Walks `components` down from `base`, which it takes over: each is opened
+// relative to the one before without following a link, made first when it
+// is missing and `make_missing` is set. Returns the last one (`base` itself
+// for none), or an invalid descriptor with `stop`.
+UniqueFd open_tree(UniqueFd base, std::span<const std::string_view> components, bool make_missing,
+                   TreeStop& stop);
+
+// What is at `name` in `directory`, the link itself where it is one: S_IFREG,
+// S_IFDIR, S_IFLNK, ...; 0 when nothing is there.
+mode_t kind_at(int directory, const char* name);
+
+// Creates `name` in `directory` for `access` (O_WRONLY or O_RDWR), mode 0666
+// less the umask. The name must be free: a link there counts as taken and is
+// never followed. The descriptor, or -1 with errno.
+int create_file(int directory, const char* name, int access);
+
+// A file made as create_file makes it, either under its own name or, to
+// replace whatever holds that name, under a temporary name beside it that
+// takes the name over only once the file is complete. What it replaces, a
+// link included, is replaced and never followed, and until then stays as it
+// was. A file neither kept nor discarded is removed.
+class NewFile {
+public:
+    enum class Placing {
+        exclusive,  // the name must be free
+        replacing,  // written beside the name, renamed over it by keep()
+    };
+
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() { discard(); }
+
+    // Creates the file for writing in `directory`, which it keeps until the
+    // file is kept or discarded (a UniqueFd of AT_FDCWD stands for the
+    // working directory, and `name` may then be a path). A temporary name is
+    // `temporary_prefix` and eight random hex digits. false with errno in
+    // `error`; the directory is still held then, for wording the failure.
+    bool create(UniqueFd directory, std::string name, Placing placing, std::string_view temporary_prefix,
+                int& error);
+    int fd() const { return file_.get(); }
+    int directory() const { return directory_.get(); }
+    // The name the file is written under until it is kept.
+    const std::string& written_as() const { return written_as_; }
+    // The name the last create tried, for wording its failure.
+    const std::string& attempted() const { return attempted_; }
+
+    enum class KeepFailure { none, close, rename };
+    // Closes the complete file under its name; on a failure, with errno in
+    // `error`, the file is removed.
+    KeepFailure keep(int& error);
+    // Removes what was written.
+    void discard();
+
+private:
+    UniqueFd directory_;
+    UniqueFd file_;
+    std::string name_;        // the name it is to have
+    std::string written_as_;  // name_, or the temporary name beside it
+    std::string attempted_;
+};

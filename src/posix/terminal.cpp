@@ -1,0 +1,5 @@
+#include "posix/terminal.hpp"
+
+#include <unistd.h>
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }

@@ -1,0 +1,46 @@
+// The files extract writes, below the destination directory, never through
+// a symbolic link below it: each directory on a member's path and the file
+// itself are reached through posix's safe tree (see posix/safe_tree.hpp), so
+// that a link planted anywhere below the destination, also while the
+// command runs, makes the open fail instead of leading elsewhere.
+//
+// An existing file is left alone unless `overwrite` is asked for; then the
+// member is written to a new file beside it, which replaces the old name
+// (whatever it held, a link included, is replaced, never followed) only
+// once the member is complete, so that a damaged member leaves the old file
+// as it was.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "format/member_path.hpp"
+#include "posix/safe_tree.hpp"
+#include "posix/unique_fd.hpp"
+#include "reader/problem.hpp"
+
+// The destination, made with its parents when missing. It is the user's own
+// choice, so links on the way to it are followed. false with an output
+// problem.
+bool open_destination(const std::string& directory, UniqueFd& out, Problem& problem);
+
+// Problems here are the member's.
+class OutputFile {
+public:
+    // Opens or makes the directories of `path` below `destination` and
+    // creates the file; false, with `problem`, when it cannot be placed.
+    bool create(int destination, const MemberPath& path, bool overwrite, Problem& problem);
+    int fd() const { return file_.fd(); }
+
+    // The stamp as last-write and last-access time; false with `problem`.
+    bool stamp(std::time_t when, Problem& problem);
+    // Closes the complete file under its name; false, with `problem` and the
+    // file removed, when it cannot get there.
+    bool keep(Problem& problem);
+    // Removes what was written. A file neither kept nor discarded is removed
+    // when the object goes.
+    void discard();
+
+private:
+    NewFile file_;
+};

@@ -1,5 +1,0 @@
-#include "tool/terminal.hpp"
-
-#include <unistd.h>
-
-bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }

@@ -1,0 +1,98 @@
+// The reader library as the language packages will use it: the same walk
+// over a file and over bytes in memory, each member's stream found where it
+// lies without decoding, and a file that shrinks under the reader.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "reader/archive_reader.hpp"
+#include "reader/byte_source.hpp"
+#include "reader/member_stream.hpp"
+#include "support/archive_fixture.hpp"
+
+namespace {
+
+FixtureArchive three_members() {
+    FixtureArchive archive;
+    archive.image = Bytes(100, 0xCC);
+    archive.members = {member("\\APP/A.TXT", literal_stream("first\n")), member("\\APP/DOC\\B.TXT", literal_stream("")),
+                       member("C", literal_stream(std::string(3000, 'c')))};
+    archive.label = "DISK";
+    return archive;
+}
+
+std::vector<ArchiveMember> walk(const ByteSource& source, ArchiveReader& archive) {
+    Problem problem;
+    EXPECT_TRUE(archive.open(source, problem)) << problem.text;
+    std::vector<ArchiveMember> members;
+    ArchiveMember member;
+    while (archive.next_member(member, problem) == WalkStep::member) members.push_back(member);
+    return members;
+}
+
+TEST(ArchiveReader, FileAndMemoryGiveTheSameMembersAndStreams) {
+    const FixtureArchive fixture = three_members();
+    const Bytes bytes = build_archive(fixture);
+    TempDir dir;
+    write_file(dir / "SETUP.EXE", bytes);
+    FileSource file;
+    Problem problem;
+    ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
+    const MemorySource memory(bytes);
+
+    ArchiveReader from_file, from_memory;
+    const std::vector<ArchiveMember> members = walk(file, from_file);
+    const std::vector<ArchiveMember> again = walk(memory, from_memory);
+    ASSERT_EQ(members.size(), fixture.members.size());
+    ASSERT_EQ(again.size(), members.size());
+    EXPECT_EQ(from_file.trailer().archive_offset, 100u);
+    std::uint64_t header_at = 100 + 8;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(fixture.members[i].name);
+        const ArchiveMember& m = members[i];
+        EXPECT_EQ(m.index, i + 1);
+        EXPECT_EQ(m.stored_name, fixture.members[i].name);
+        EXPECT_EQ(m.header_offset, header_at);
+        EXPECT_EQ(m.stream_offset, header_at + 16 + fixture.members[i].name.size() + 1);
+        // The stream's bytes where the offset says, read through the other source.
+        Bytes stream(m.stream_size());
+        ASSERT_TRUE(from_memory.read_at(m.stream_offset, stream, problem)) << problem.text;
+        EXPECT_EQ(stream, fixture.members[i].data);
+        EXPECT_EQ(again[i].stored_name, m.stored_name);
+        EXPECT_EQ(again[i].header_offset, m.header_offset);
+        EXPECT_EQ(again[i].stream_offset, m.stream_offset);
+        header_at = m.stream_offset + m.stream_size();
+    }
+}
+
+class Discard : public ExpandedSink {
+public:
+    bool take(std::span<const std::uint8_t>) override { return true; }
+};
+
+// The size is read once, at open; a file cut shorter afterwards fails the
+// reads that reach past its new end, as the archive's problem.
+TEST(ArchiveReader, AFileThatShrinksFailsItsReads) {
+    const Bytes bytes = build_archive(three_members());
+    TempDir dir;
+    write_file(dir / "SETUP.EXE", bytes);
+    FileSource file;
+    Problem problem;
+    ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
+    ArchiveReader archive;
+    const std::vector<ArchiveMember> members = walk(file, archive);
+    ASSERT_EQ(members.size(), 3u);
+    ASSERT_EQ(truncate((dir / "SETUP.EXE").c_str(), static_cast<off_t>(members[2].stream_offset + 10)), 0);
+
+    voderi::Decoder decoder;
+    Discard sink;
+    EXPECT_FALSE(decode_member(decoder, archive, members[0], sink).read_problem);
+    const StreamOutcome cut = decode_member(decoder, archive, members[2], sink);
+    ASSERT_TRUE(cut.read_problem);
+    EXPECT_EQ(cut.read_problem->text, "cannot read: the file ended early (did it shrink?)");
+    EXPECT_EQ(cut.read_problem->kind, ProblemKind::archive);
+}
+
+}  // namespace
