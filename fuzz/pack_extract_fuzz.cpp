@@ -182,7 +182,7 @@ void extract_all(int fd, const CodePage& code_page, std::size_t expected_members
     WalkStep step;
     std::size_t walked = 0;
     while ((step = archive.next_member(member, problem)) == WalkStep::member) {
-        if (!extract_member(archive, member, destination.get(), code_page, ExtractOptions{}, decoder).empty())
+        if (!extract_member(archive, member, destination.get(), code_page, ExtractOptions{}, decoder).problems.empty())
             std::abort();
         ++walked;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/text_escape.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
 #include "voderi/version.h"
@@ -22,7 +23,7 @@ constexpr const char* kUsage =
     "  explode < IN > OUT                 decompress a raw stream\n"
     "\n"
     "  voderi COMMAND --help              options of one command\n"
-    "  voderi --version                   the version\n";
+    "  voderi [COMMAND] --version         the version\n";
 
 }  // namespace
 
@@ -46,6 +47,6 @@ int run_tool(int argc, char** argv) {
     if (std::strcmp(command, "list") == 0) return list_command(argc - 2, argv + 2);
     if (std::strcmp(command, "extract") == 0) return extract_command(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return test_command(argc - 2, argv + 2);
-    std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", command, kUsage);
+    std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", printable_text(command).c_str(), kUsage);
     return kStatusUsage;
 }
