@@ -25,8 +25,8 @@ std::string describe_byte(unsigned char byte);
 // file names refuse) are out; bytes from 0x80 up pass unchanged.
 std::string component_problem(std::string_view component);
 
-// One file or directory name in the archive's code page. Throws PackRefusal
-// naming `source` when the code page has no place for one of its
+// One file or directory name in the archive's code page. Throws
+// UnstorableName (a PackRefusal) naming `source` when the code page has no place for one of its
 // characters, or would turn one into a '/' or a NUL.
 std::string stored_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source);
 
@@ -37,6 +37,12 @@ std::string stored_component(std::string_view name, const CodePage& code_page, c
 // component cannot be stored.
 std::string base_path_of_directory(const std::filesystem::path& directory,
                                    const CodePage& code_page = CodePage::raw());
+
+// The base path that stores a directory's members below its own name:
+// '\' and the name in the code page; "" for the root. Throws as
+// base_path_of_directory does.
+std::string base_path_of_own_name(const std::filesystem::path& directory,
+                                  const CodePage& code_page = CodePage::raw());
 
 // base + '/' + the components joined with backslashes. Throws PackRefusal
 // naming `source` when a component cannot be stored or the name is too long.

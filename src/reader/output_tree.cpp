@@ -43,7 +43,7 @@ bool open_destination(const std::string& directory, UniqueFd& out, Problem& prob
     if (out.valid()) return true;
     // Missing after all: why it could not be made says more.
     if (why == ENOENT && error) why = error.value();
-    problem = reader_problem(ReaderProblem::cannot_use_directory, {directory, std::strerror(why)});
+    problem = reader_problem(ReaderProblem::cannot_use_directory, {printable_text(directory), std::strerror(why)});
     return false;
 }
 

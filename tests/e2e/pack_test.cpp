@@ -49,7 +49,7 @@ struct PackFixture : ::testing::Test {
 };
 
 TEST_F(PackFixture, WritesStubHeaderMembersAndTrailer) {
-    const RunResult run = pack({"-o", out, "--stub", stub, tree});
+    const RunResult run = pack({"-o", out, "--stub", stub, "--absolute-base", tree});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -137,10 +137,10 @@ TEST_F(PackFixture, StoredNamesFollowTheInputs) {
     };
     const std::string big_base = "\\" + std::string(300, 'N');
     const Case cases[] = {
-        {{tree + "/README.TXT"}, {base + "/README.TXT"}},
-        {{tree + "/DOC", tree + "/README.TXT"}, {doc + "/A.TXT", doc + "/B.BIN", base + "/README.TXT"}},
-        {{tree + "/DOC/", tree + "/DOC/."}, {doc + "/A.TXT", doc + "/B.BIN", doc + "/A.TXT", doc + "/B.BIN"}},
-        {{"tree/DOC"}, {doc + "/A.TXT", doc + "/B.BIN"}},
+        {{"--absolute-base", tree + "/README.TXT"}, {base + "/README.TXT"}},
+        {{"--absolute-base", tree + "/DOC", tree + "/README.TXT"}, {doc + "/A.TXT", doc + "/B.BIN", base + "/README.TXT"}},
+        {{"--absolute-base", tree + "/DOC/", tree + "/DOC/."}, {doc + "/A.TXT", doc + "/B.BIN", doc + "/A.TXT", doc + "/B.BIN"}},
+        {{"--absolute-base", "tree/DOC"}, {doc + "/A.TXT", doc + "/B.BIN"}},
         {{"--base", "\\APP\\HELP", "tree/DOC/A.TXT", "tree/DOC"}, {"\\APP\\HELP/A.TXT", "\\APP\\HELP/A.TXT", "\\APP\\HELP/B.BIN"}},
         {{"--base", "\\", "tree/DOC"}, {"/A.TXT", "/B.BIN"}},
     };
