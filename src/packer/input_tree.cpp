@@ -79,7 +79,7 @@ public:
             std::vector<std::string> name;
             if (!storable([&] {
                     base = file_base(path.parent_path());
-                    name.push_back(stored_component(path.filename().string(), code_page_, shown));
+                    name.push_back(checked_component(path.filename().string(), code_page_, shown));
                 }))
                 return;
             add_file(path, shown, base, name);
@@ -189,9 +189,9 @@ private:
                 warn(entry_shown, "not a regular file");
                 continue;
             }
-            // Only what is stored needs a name in the code page.
+            // Only what is stored needs a name that can be stored.
             if (!storable([&] {
-                    below.push_back(stored_component(entry.path().filename().string(), code_page_, entry_shown));
+                    below.push_back(checked_component(entry.path().filename().string(), code_page_, entry_shown));
                 }))
                 continue;
             if (fs::is_directory(*status))

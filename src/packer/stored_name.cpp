@@ -65,6 +65,13 @@ std::string stored_component(std::string_view name, const CodePage& code_page, c
     return stored;
 }
 
+std::string checked_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source) {
+    std::string component = stored_component(name, code_page, source);
+    const std::string problem = component_problem(component);
+    if (!problem.empty()) unstorable(shown(source), problem, kStoredNameRule);
+    return component;
+}
+
 std::string base_path_of_directory(const std::filesystem::path& directory, const CodePage& code_page) {
     std::string base;
     for (const auto& part : directory.relative_path()) {

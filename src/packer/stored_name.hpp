@@ -30,6 +30,10 @@ std::string component_problem(std::string_view component);
 // characters, or would turn one into a '/' or a NUL.
 std::string stored_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source);
 
+// stored_component, also refused (UnstorableName) where the component
+// cannot go into a stored name (see component_problem).
+std::string checked_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source);
+
 // The base path for an absolute, normalised directory: its components in
 // the code page, joined with backslashes behind a leading one, "" for the
 // root, so that members of the root are stored as "/NAME" and /P puts them

@@ -62,10 +62,12 @@ public:
                 run.report(*held_);
             else if (count_ > kExistingNamed)
                 run.report(tool_problem(ToolProblem::more_files_exist, {std::to_string(count_ - kExistingNamed)}));
-        } else if (count_ > 0) {
-            const std::string older = policy_ == ExistingFile::update ? " and are no older than their members" : "";
-            run.note(count_ == 1 ? "1 file exists" + older + "; left as it is"
-                                 : counted(count_, "file") + " exist" + older + "; left as they are");
+        } else if (count_ == 1) {
+            run.note(policy_ == ExistingFile::update ? "1 file exists and is no older than its member; left as it is"
+                                                     : "1 file exists; left as it is");
+        } else if (count_ > 1) {
+            const char* older = policy_ == ExistingFile::update ? " and are no older than their members" : "";
+            run.note(counted(count_, "file") + " exist" + older + "; left as they are");
         }
     }
 

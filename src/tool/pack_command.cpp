@@ -72,6 +72,7 @@ public:
         size_ = member.size;
         percent_.restart();
         line_.show(text_);
+        read(0);
     }
     void read(std::uint64_t done) override {
         if (!line_.shown() || size_ <= kProgressThreshold) return;
