@@ -28,7 +28,7 @@ std::string shown(const std::filesystem::path& path) { return printable_text(pat
 
 // One component of a base path, refused as the names below `directory`.
 std::string base_component(std::string_view part, const std::filesystem::path& directory, const CodePage& code_page) {
-    const std::string component = stored_component(part, code_page, directory);
+    std::string component = stored_component(part, code_page, directory);
     const std::string problem = component_problem(component);
     if (!problem.empty()) unstorable(shown(directory), problem, kStoredNameRule, "cannot store names below ");
     return component;
