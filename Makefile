@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz sanitize clean
+.PHONY: setup build test demo bench fuzz sanitize clean deb deb-check
 
 setup:
 	@scripts/setup.sh
@@ -25,6 +25,20 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-*
+
+# The Debian package, made by CPack from a build for /usr (the stub in
+# lib/voderi, the manual pages compressed): exactly one .deb in $(BUILD)/deb.
+deb: setup
+	cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVODERI_TESTS=OFF \
+	  -DVODERI_DEBIAN_LAYOUT=ON
+	cmake --build build-deb -j $(JOBS)
+	rm -rf $(BUILD)/deb
+	cpack --config build-deb/CPackConfig.cmake -B $(abspath $(BUILD))/deb
+	rm -rf $(BUILD)/deb/_CPack_Packages
+
+# What the package holds, the programs run from it, and lintian's verdict.
+deb-check: deb
+	tests/deb_check.sh $(BUILD)/deb/*.deb
 
 .PHONY: bench-encode
 bench-encode: setup

@@ -160,7 +160,7 @@ std::map<std::string, TreeFile> files_below(const fs::path& root) {
 // the file beside OUTPUT; false when it refuses the tree.
 bool pack_tree(const fs::path& tree, const CodePage& code_page, const voderi::ImplodeOptions& options, int fd) {
     try {
-        const MemberList list = collect_members({tree.string()}, std::nullopt, scratch().top / "none", code_page);
+        const MemberList list = collect_members({tree.string()}, CollectOptions{}, scratch().top / "none", code_page);
         if (!list.warnings.empty()) std::abort();
         write_self_extracting(fd, "the memory file", scratch().stub, list.members, PackSettings{0, "", options});
         return true;
@@ -182,7 +182,7 @@ void extract_all(int fd, const CodePage& code_page, std::size_t expected_members
     WalkStep step;
     std::size_t walked = 0;
     while ((step = archive.next_member(member, problem)) == WalkStep::member) {
-        if (!extract_member(archive, member, destination.get(), code_page, ExtractOptions{}, decoder).empty())
+        if (!extract_member(archive, member, destination.get(), code_page, ExtractOptions{}, decoder).problems.empty())
             std::abort();
         ++walked;
     }

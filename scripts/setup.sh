@@ -18,8 +18,14 @@ command -v python3 >/dev/null || need+=(python3)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v objdump >/dev/null || need+=(binutils)
 [ -x /usr/bin/time ] || need+=(time)
-# The tests check the manual pages with groff.
+# The tests check the manual pages with groff, the file(1) magic with file,
+# and run the progress lines on a terminal through script; make deb needs
+# dpkg-shlibdeps, and its check lintian.
 command -v groff >/dev/null || need+=(groff-base)
+command -v file >/dev/null || need+=(file)
+command -v script >/dev/null || need+=(bsdutils)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v lintian >/dev/null || need+=(lintian)
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

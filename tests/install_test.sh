@@ -17,7 +17,8 @@ for file in include/voderi/voderi.h include/voderi/codec.hpp include/voderi/vers
             lib/libvoderi.a lib/libvoderi.so lib/cmake/voderi/voderiConfig.cmake \
             lib/cmake/voderi/voderiConfigVersion.cmake lib/cmake/voderi/voderiTargets.cmake \
             lib/pkgconfig/voderi.pc bin/voderi bin/voderi-sfx bin/unvoderi \
-            share/man/man1/voderi.1 share/man/man1/unvoderi.1 share/man/man1/voderi-sfx.1; do
+            share/man/man1/voderi.1 share/man/man1/unvoderi.1 share/man/man1/voderi-sfx.1 \
+            share/bash-completion/completions/voderi share/voderi/magic; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; missing=1; }
 done
 [ "$missing" = 0 ] || exit 1

@@ -50,6 +50,8 @@ void show_usage() {
         name = backslash ? backslash + 1 : StartPath;
     }
     std::printf("%s:", name);
+    // Without a start path the first word names the archive: the usage says so.
+    if (!StartPath) std::printf(" ARCHIVE");
     std::printf(" [d:]outpath [/Q] [/D] [/P] [/V] [/I] [-D] [-P] [-V] [-Q]\n\n");
     std::printf(" outpath - The destination for the files\n");
     std::printf(" /Q      - Quiet\n");

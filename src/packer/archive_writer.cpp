@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "format/container.hpp"
+#include "format/text_escape.hpp"
 #include "packer/pack_error.hpp"
 #include "posix/file_io.hpp"
 #include "posix/unique_fd.hpp"
@@ -19,6 +20,7 @@ struct StreamState {
     std::uint64_t bytes_in = 0;
     std::uint64_t bytes_out = 0;
     std::uint64_t room = 0;  // bytes the stream may take before the trailer is out of the extractor's reach
+    InputProgress* progress = nullptr;
     bool read_failed = false;
     bool write_failed = false;
     bool too_large = false;  // the stream outgrew `room`; nothing more is written
@@ -33,6 +35,7 @@ std::size_t read_input(void* context, std::uint8_t* buffer, std::size_t size) {
         return 0;
     }
     state.bytes_in += read.done;
+    if (state.progress) state.progress->read(state.bytes_in);
     return read.done;
 }
 
@@ -82,7 +85,7 @@ bool OutputBuffer::flush() {
 
 ArchiveWriter::ArchiveWriter(int fd, std::string name) : name_(std::move(name)), out_(fd) {}
 
-void ArchiveWriter::write_failed() const { throw PackRefusal("cannot write '" + name_ + "'"); }
+void ArchiveWriter::write_failed() const { throw PackRefusal("cannot write '" + printable_text(name_) + "'"); }
 
 void ArchiveWriter::write_bytes(std::span<const std::uint8_t> bytes) {
     if (!out_.put(bytes)) write_failed();
@@ -94,23 +97,25 @@ void ArchiveWriter::write_out() {
 
 void ArchiveWriter::write_image_and_header(const std::filesystem::path& stub) {
     const UniqueFd image = open_for_reading(stub);
-    if (!image.valid()) throw PackRefusal("cannot read the stub '" + stub.string() + "'");
+    const std::string shown_stub = "the stub '" + printable_text(stub.string()) + "'";
+    if (!image.valid()) throw PackRefusal("cannot read " + shown_stub);
     std::vector<std::uint8_t> chunk(kBufferSize);
     for (;;) {
         const IoResult read = read_all(image.get(), chunk);
-        if (read.error != 0) throw PackRefusal("cannot read the stub '" + stub.string() + "'");
+        if (read.error != 0) throw PackRefusal("cannot read " + shown_stub);
         write_bytes(std::span(chunk).first(read.done));
         if (read.done < chunk.size()) break;
     }
-    check_reach(out_.position() + kArchiveHeaderSize, "the stub '" + stub.string() + "'");
+    check_reach(out_.position() + kArchiveHeaderSize, shown_stub);
     archive_offset_ = static_cast<std::uint32_t>(out_.position());
     write_bytes(encode_archive_header());
 }
 
 void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
-                               const std::filesystem::path& source, const voderi::ImplodeOptions& options) {
+                               const std::filesystem::path& source, const voderi::ImplodeOptions& options,
+                               InputProgress* progress) {
     const UniqueFd in = open_for_reading(source);
-    if (!in.valid()) throw PackRefusal("cannot read '" + source.string() + "'");
+    if (!in.valid()) throw PackRefusal("cannot read '" + printable_text(source.string()) + "'");
 
     MemberHeader header;
     header.write_date = stamp.date;
@@ -120,7 +125,7 @@ void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
     write_bytes(encode_member_header(header));
     write_bytes(std::span(reinterpret_cast<const std::uint8_t*>(stored_name.c_str()), stored_name.size() + 1));
     std::string member = "'";  // (built in steps: GCC 12 warns wrongly about "'" + string)
-    member += source.string();
+    member += printable_text(source.string());
     member += '\'';
     check_reach(out_.position(), member);
 
@@ -128,6 +133,7 @@ void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
     state.in = in.get();
     state.out = &out_;
     state.room = kFarthestTrailer - out_.position();
+    state.progress = progress;
     const voderi::Result result = encoder_.implode(options, read_input, write_stream, &state);
     if (state.read_failed) throw PackRefusal("cannot read " + member);
     if (state.bytes_in >= kFourGiB) throw PackRefusal(member + " grew to 4 GiB or more while it was packed");

@@ -35,6 +35,14 @@ private:
     bool failed_ = false;
 };
 
+// Told how much of a member's input has been read, for whoever shows
+// progress.
+class InputProgress {
+public:
+    virtual ~InputProgress() = default;
+    virtual void read(std::uint64_t done) = 0;
+};
+
 class ArchiveWriter {
 public:
     // Writes into `fd`, a new empty file open for writing, which stays the
@@ -47,7 +55,7 @@ public:
 
     // One member: header, stored name, and the implode stream of `source`.
     void add_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source,
-                    const voderi::ImplodeOptions& options);
+                    const voderi::ImplodeOptions& options, InputProgress* progress = nullptr);
 
     // The trailer, then everything is written out.
     void finish(std::uint32_t preset_options, std::string_view label);

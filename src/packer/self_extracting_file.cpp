@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "format/text_escape.hpp"
 #include "packer/archive_writer.hpp"
 #include "packer/pack_error.hpp"
 #include "posix/removal_on_signal.hpp"
@@ -26,7 +27,8 @@ void copy_run_permission(const fs::path& stub, const NewFile& file) {
     if (!error && (fstat(file.fd(), &info) != 0 ||
                    fchmod(file.fd(), info.st_mode | static_cast<mode_t>(stub_perms & run)) != 0))
         error = std::error_code(errno, std::system_category());
-    if (error) throw PackRefusal("cannot make '" + file.written_as() + "' runnable: " + error.message());
+    if (error)
+        throw PackRefusal("cannot make '" + printable_text(file.written_as()) + "' runnable: " + error.message());
 }
 
 }  // namespace
@@ -39,7 +41,8 @@ void write_self_extracting(int fd, const std::string& name, const fs::path& stub
     for (std::size_t i = 0; i < members.size(); ++i) {
         const MemberSource& member = members[i];
         if (progress) progress->packing(i, members.size(), member);
-        writer.add_member(member.stored_name, member.stamp, member.path, settings.implode);
+        writer.add_member(member.stored_name, member.stamp, member.path, settings.implode, progress);
+        if (progress) progress->packed(member);
     }
     writer.finish(settings.preset_options, settings.label);
 }
@@ -51,14 +54,15 @@ void pack_to_file(const std::string& output, const fs::path& stub, const std::ve
     NewFile file;
     int error = 0;
     if (!file.create(UniqueFd(AT_FDCWD), output, NewFile::Placing::replacing, output + ".partial-", error))
-        throw PackRefusal("cannot create '" + file.attempted() + "'");
+        throw PackRefusal("cannot create '" + printable_text(file.attempted()) + "'");
     const std::string partial = file.written_as();
     const RemovalOnSignal removal(partial);
     write_self_extracting(file.fd(), partial, stub, members, settings, progress);
     copy_run_permission(stub, file);
     switch (file.keep(error)) {
         case NewFile::KeepFailure::none: return;
-        case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + partial + "'");
-        case NewFile::KeepFailure::rename: throw PackRefusal("cannot write '" + output + "': " + system_text(error));
+        case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + printable_text(partial) + "'");
+        case NewFile::KeepFailure::rename:
+            throw PackRefusal("cannot write '" + printable_text(output) + "': " + system_text(error));
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/archive_writer.hpp"
 #include "packer/input_tree.hpp"
 #include "voderi/codec.hpp"
 
@@ -22,11 +23,12 @@ struct PackSettings {
     voderi::ImplodeOptions implode;
 };
 
-// Told which member is being packed, for whoever shows progress.
-class PackProgress {
+// Told which member is being packed, how far it has been read and when it
+// is in, for whoever shows progress.
+class PackProgress : public InputProgress {
 public:
-    virtual ~PackProgress() = default;
     virtual void packing(std::size_t index, std::size_t total, const MemberSource& member) = 0;
+    virtual void packed(const MemberSource& member) = 0;
 };
 
 // Into `fd`, a new empty file open for writing, named `name` in messages.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "format/stored_name.hpp"
+#include "format/text_escape.hpp"
 #include "packer/pack_error.hpp"
 
 const char* const kStoredNameRule =
@@ -11,6 +12,27 @@ const char* const kStoredNameRule =
 namespace {
 
 constexpr std::string_view kForbidden = "\\\"*:<>?|";
+
+// `what` (a path, shown safely) cannot be stored because of `why`; `hint`
+// says what to do about it, for the refusal.
+[[noreturn]] void unstorable(const std::string& what, const std::string& why, std::string_view hint,
+                             const char* refused = "cannot store ") {
+    std::string refusal = refused;
+    refusal += '\'';
+    refusal += what + "': " + why;
+    if (!hint.empty()) refusal += "; " + std::string(hint);
+    throw UnstorableName(refusal, "skipping '" + what + "': " + why);
+}
+
+std::string shown(const std::filesystem::path& path) { return printable_text(path.string()); }
+
+// One component of a base path, refused as the names below `directory`.
+std::string base_component(std::string_view part, const std::filesystem::path& directory, const CodePage& code_page) {
+    std::string component = stored_component(part, code_page, directory);
+    const std::string problem = component_problem(component);
+    if (!problem.empty()) unstorable(shown(directory), problem, kStoredNameRule, "cannot store names below ");
+    return component;
+}
 
 }  // namespace
 
@@ -35,27 +57,37 @@ std::string component_problem(std::string_view component) {
 std::string stored_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source) {
     std::string stored;
     if (!code_page.to_stored(name, stored))
-        throw PackRefusal("cannot store '" + source.string() + "': " + code_page.name() +
-                          " has no place for a character of '" + std::string(name) +
-                          "'; choose another code page with --charset");
+        unstorable(shown(source), code_page.name() + " has no place for a character of '" + printable_text(name) + "'",
+                   "choose another code page with --charset");
     if (stored.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
-        throw PackRefusal("cannot store '" + source.string() + "': " + code_page.name() + " turns '" +
-                          std::string(name) + "' into a name with '/' or a NUL");
+        unstorable(shown(source), code_page.name() + " turns '" + printable_text(name) + "' into a name with '/' or a NUL",
+                   "");
     return stored;
+}
+
+std::string checked_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source) {
+    std::string component = stored_component(name, code_page, source);
+    const std::string problem = component_problem(component);
+    if (!problem.empty()) unstorable(shown(source), problem, kStoredNameRule);
+    return component;
 }
 
 std::string base_path_of_directory(const std::filesystem::path& directory, const CodePage& code_page) {
     std::string base;
     for (const auto& part : directory.relative_path()) {
         if (part.empty()) continue;  // the empty last part of "dir/"
-        const std::string component = stored_component(part.string(), code_page, directory);
-        const std::string problem = component_problem(component);
-        if (!problem.empty())
-            throw PackRefusal("cannot store names below '" + directory.string() + "': " + problem +
-                              "; " + kStoredNameRule);
         base += '\\';
-        base += component;
+        base += base_component(part.string(), directory, code_page);
     }
+    return base;
+}
+
+std::string base_path_of_own_name(const std::filesystem::path& directory, const CodePage& code_page) {
+    std::filesystem::path name = directory.filename();
+    if (name.empty()) name = directory.parent_path().filename();  // "dir/"
+    if (name.empty()) return "";
+    std::string base(1, '\\');  // (built in steps: GCC 12 warns wrongly about "\\" + string)
+    base += base_component(name.string(), directory, code_page);
     return base;
 }
 
@@ -63,14 +95,13 @@ std::string compose_stored_name(std::string_view base, const std::vector<std::st
                                 const std::filesystem::path& source) {
     for (const auto& component : below) {
         const std::string problem = component_problem(component);
-        if (!problem.empty())
-            throw PackRefusal("cannot store '" + source.string() + "': " + problem + "; " +
-                              kStoredNameRule);
+        if (!problem.empty()) unstorable(shown(source), problem, kStoredNameRule);
     }
     std::string name = join_stored_name(base, below);
     if (name.size() + 1 > kMaxStoredNameLength)
-        throw PackRefusal("cannot store '" + source.string() + "': its stored name would be " +
-                          std::to_string(name.size() + 1) + " bytes, more than " +
-                          std::to_string(kMaxStoredNameLength));
+        unstorable(shown(source),
+                   "its stored name would be " + std::to_string(name.size() + 1) + " bytes, more than " +
+                       std::to_string(kMaxStoredNameLength),
+                   "");
     return name;
 }

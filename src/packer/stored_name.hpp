@@ -25,10 +25,14 @@ std::string describe_byte(unsigned char byte);
 // file names refuse) are out; bytes from 0x80 up pass unchanged.
 std::string component_problem(std::string_view component);
 
-// One file or directory name in the archive's code page. Throws PackRefusal
-// naming `source` when the code page has no place for one of its
+// One file or directory name in the archive's code page. Throws
+// UnstorableName (a PackRefusal) naming `source` when the code page has no place for one of its
 // characters, or would turn one into a '/' or a NUL.
 std::string stored_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source);
+
+// stored_component, also refused (UnstorableName) where the component
+// cannot go into a stored name (see component_problem).
+std::string checked_component(std::string_view name, const CodePage& code_page, const std::filesystem::path& source);
 
 // The base path for an absolute, normalised directory: its components in
 // the code page, joined with backslashes behind a leading one, "" for the
@@ -37,6 +41,12 @@ std::string stored_component(std::string_view name, const CodePage& code_page, c
 // component cannot be stored.
 std::string base_path_of_directory(const std::filesystem::path& directory,
                                    const CodePage& code_page = CodePage::raw());
+
+// The base path that stores a directory's members below its own name:
+// '\' and the name in the code page; "" for the root. Throws as
+// base_path_of_directory does.
+std::string base_path_of_own_name(const std::filesystem::path& directory,
+                                  const CodePage& code_page = CodePage::raw());
 
 // base + '/' + the components joined with backslashes. Throws PackRefusal
 // naming `source` when a component cannot be stored or the name is too long.

@@ -56,9 +56,12 @@ UniqueFd open_tree(UniqueFd base, std::span<const std::string_view> components, 
     return directory;
 }
 
-mode_t kind_at(int directory, const char* name) {
+mode_t kind_at(int directory, const char* name) { return entry_at(directory, name).kind; }
+
+EntryAt entry_at(int directory, const char* name) {
     struct stat info {};
-    return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
+    if (fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryAt{};
+    return EntryAt{info.st_mode & S_IFMT, info.st_mtim.tv_sec};
 }
 
 int create_file(int directory, const char* name, int access) {

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ UniqueFd open_tree(UniqueFd base, std::span<const std::string_view> components, 
 // What is at `name` in `directory`, the link itself where it is one: S_IFREG,
 // S_IFDIR, S_IFLNK, ...; 0 when nothing is there.
 mode_t kind_at(int directory, const char* name);
+
+// The same with its last-write time (whole seconds).
+struct EntryAt {
+    mode_t kind = 0;
+    std::time_t modified = 0;
+};
+EntryAt entry_at(int directory, const char* name);
 
 // Creates `name` in `directory` for `access` (O_WRONLY or O_RDWR), mode 0666
 // less the umask. The name must be free: a link there counts as taken and is

@@ -32,51 +32,66 @@ std::optional<Problem> stream_problem(const StreamOutcome& outcome, const FileSi
     return stream_damage(outcome, compressed_size);
 }
 
-// Sets the member's stored date and time on its file, as the extractor
-// does; what kept it from that.
-std::optional<Problem> stamp_problem(OutputFile& file, const MemberHeader& header) {
+// The member's stored date and time in local seconds, as the extractor
+// sets them, or what keeps it from having one.
+struct MemberTime {
+    std::optional<std::time_t> when;
+    std::optional<Problem> problem;
+};
+
+MemberTime member_time(const MemberHeader& header) {
     CalendarTime calendar;
     switch (stored_stamp(header.write_date, header.write_time, calendar)) {
-        case StoredStamp::none: return std::nullopt;
-        case StoredStamp::invalid: return reader_problem(ReaderProblem::stamp_not_valid);
+        case StoredStamp::none: return {};
+        case StoredStamp::invalid: return {std::nullopt, reader_problem(ReaderProblem::stamp_not_valid)};
         case StoredStamp::valid: break;
     }
     std::time_t when;
-    if (!local_seconds(calendar, when)) return reader_problem(ReaderProblem::stamp_not_local);
-    Problem problem;
-    if (!file.stamp(when, problem)) return problem;
-    return std::nullopt;
+    if (!local_seconds(calendar, when)) return {std::nullopt, reader_problem(ReaderProblem::stamp_not_local)};
+    return {when, std::nullopt};
 }
 
 }  // namespace
 
-std::vector<Problem> extract_member(const ArchiveReader& archive, const ArchiveMember& member, int destination,
-                                    const CodePage& code_page, const ExtractOptions& options,
-                                    voderi::Decoder& decoder, ReadProgress* progress) {
-    std::vector<Problem> problems;
+ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember& member, int destination,
+                               const CodePage& code_page, const ExtractOptions& options, voderi::Decoder& decoder,
+                               ReadProgress* progress) {
+    ExtractedMember done;
+    std::vector<Problem>& problems = done.problems;
     const MemberPath path = member_output_path(member, code_page, options.junk_paths);
     if (std::optional<Problem> refusal = path_problem(path, code_page)) {
         problems.push_back(std::move(*refusal));
-        return problems;
+        return done;
     }
+    const MemberTime stamp = member_time(member.header);
     OutputFile file;
     Problem problem;
-    if (!file.create(destination, path, options.overwrite, problem)) {
-        problems.push_back(std::move(problem));
-        return problems;
+    switch (file.create(destination, path, options.existing, stamp.when, problem)) {
+        case OutputFile::Placed::created: break;
+        case OutputFile::Placed::left_alone:
+            done.left_existing = true;
+            if (!problem.text.empty()) problems.push_back(std::move(problem));
+            return done;
+        case OutputFile::Placed::failed: problems.push_back(std::move(problem)); return done;
     }
     FileSink sink(file.fd());
     const StreamOutcome outcome = decode_member(decoder, archive, member, sink, progress);
     if (outcome.read_problem) {
         problems.push_back(*outcome.read_problem);
-        return problems;
+        return done;
     }
     if (std::optional<Problem> damage = stream_problem(outcome, sink, member.stream_size())) {
         file.discard();
         problems.push_back(std::move(*damage));
-        return problems;
+        return done;
     }
-    if (std::optional<Problem> stamp = stamp_problem(file, member.header)) problems.push_back(std::move(*stamp));
-    if (!file.keep(problem)) problems.push_back(std::move(problem));
-    return problems;
+    if (stamp.problem)
+        problems.push_back(*stamp.problem);
+    else if (stamp.when && !file.stamp(*stamp.when, problem))
+        problems.push_back(std::move(problem));
+    if (file.keep(problem))
+        done.written = true;
+    else
+        problems.push_back(std::move(problem));
+    return done;
 }

@@ -27,14 +27,44 @@ std::string member_label(const ArchiveMember& member, const CodePage& code_page)
     return shown.empty() ? "member " + std::to_string(member.index) : printable_text(shown);
 }
 
-bool select_member(std::string_view stored_name, std::span<const std::string> patterns, std::vector<bool>& matched) {
-    if (patterns.empty()) return true;
+namespace {
+
+// Stored names never hold '/' below the base path, so a pattern's '/' can
+// only mean the separator the stored names write as '\'.
+std::vector<std::string> with_backslashes(std::vector<std::string> patterns) {
+    for (std::string& pattern : patterns)
+        for (char& c : pattern)
+            if (c == '/') c = '\\';
+    return patterns;
+}
+
+bool any_matches(const std::vector<std::string>& patterns, const StoredNameParts& parts) {
+    for (const std::string& pattern : patterns)
+        if (name_matches(pattern, selection_name(pattern, parts))) return true;
+    return false;
+}
+
+}  // namespace
+
+MemberSelection::MemberSelection(std::vector<std::string> patterns, std::vector<std::string> excludes)
+    : patterns_(with_backslashes(std::move(patterns))),
+      excludes_(with_backslashes(std::move(excludes))),
+      matched_(patterns_.size(), false) {}
+
+bool MemberSelection::selects(std::string_view stored_name) {
     const StoredNameParts parts = split_stored_name(stored_name);
-    bool selected = false;
-    for (std::size_t i = 0; i < patterns.size(); ++i) {
-        if (!name_matches(patterns[i], selection_name(patterns[i], parts))) continue;
-        matched[i] = true;
+    bool selected = patterns_.empty();
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (!name_matches(patterns_[i], selection_name(patterns_[i], parts))) continue;
+        matched_[i] = true;
         selected = true;
     }
-    return selected;
+    return selected && !any_matches(excludes_, parts);
+}
+
+std::vector<std::size_t> MemberSelection::unmatched() const {
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < matched_.size(); ++i)
+        if (!matched_[i]) indexes.push_back(i);
+    return indexes;
 }

@@ -24,8 +24,24 @@ std::optional<Problem> path_problem(const MemberPath& path, const CodePage& code
 // or "member N" when that is empty or the name was never read.
 std::string member_label(const ArchiveMember& member, const CodePage& code_page);
 
-// Whether `patterns` (in the code page, as the stored names are) select the
-// member: every pattern that does is marked in `matched`; no patterns at all
-// select every member. A pattern with a backslash is matched against the
-// member's relative path, one without against its file name.
-bool select_member(std::string_view stored_name, std::span<const std::string> patterns, std::vector<bool>& matched);
+// Which members a command takes: those that a pattern selects (every
+// member when there is none) and no exclude pattern matches. Patterns are in
+// the code page, as the stored names are; '/' separates their parts as '\'
+// does, so that every path the native commands show selects its member. A
+// pattern with a separator is matched against the member's relative path,
+// one without against its file name.
+class MemberSelection {
+public:
+    MemberSelection() = default;
+    MemberSelection(std::vector<std::string> patterns, std::vector<std::string> excludes);
+
+    // Whether the member is taken; every pattern that selects it is marked.
+    bool selects(std::string_view stored_name);
+    // The index of each pattern that has selected no member so far.
+    std::vector<std::size_t> unmatched() const;
+
+private:
+    std::vector<std::string> patterns_;
+    std::vector<std::string> excludes_;
+    std::vector<bool> matched_;
+};

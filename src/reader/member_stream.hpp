@@ -20,6 +20,13 @@ public:
     virtual bool take(std::span<const std::uint8_t> block) = 0;
 };
 
+// Bytes that are only counted (in StreamOutcome::expanded), for testing a
+// member or learning its size.
+class DiscardedBytes final : public ExpandedSink {
+public:
+    bool take(std::span<const std::uint8_t>) override { return true; }
+};
+
 // Told how far a member's stream has been read, for whoever shows progress.
 class ReadProgress {
 public:

@@ -43,16 +43,38 @@ bool open_destination(const std::string& directory, UniqueFd& out, Problem& prob
     if (out.valid()) return true;
     // Missing after all: why it could not be made says more.
     if (why == ENOENT && error) why = error.value();
-    problem = reader_problem(ReaderProblem::cannot_use_directory, {directory, std::strerror(why)});
+    problem = reader_problem(ReaderProblem::cannot_use_directory, {printable_text(directory), std::strerror(why)});
     return false;
 }
 
-bool OutputFile::create(int destination, const MemberPath& path, bool overwrite, Problem& problem) {
+namespace {
+
+// How the file is made under `existing`, from what holds its name now; nullopt
+// when whatever is there stays, which `problem` explains where it is one.
+std::optional<NewFile::Placing> placing_for(int directory, const std::string& name, ExistingFile existing,
+                                            std::optional<std::time_t> member_time, Problem& problem) {
+    if (existing == ExistingFile::report || existing == ExistingFile::keep) return NewFile::Placing::exclusive;
+    const EntryAt there = entry_at(directory, name.c_str());
+    if (there.kind == 0) return NewFile::Placing::exclusive;
+    if (there.kind == S_IFDIR) {
+        problem = exists_problem(directory, name);
+        return std::nullopt;
+    }
+    // Odd seconds were rounded down when the member was packed, so a file
+    // made from this very member is never older than it.
+    if (existing == ExistingFile::update && !(member_time && *member_time > there.modified)) return std::nullopt;
+    return NewFile::Placing::replacing;
+}
+
+}  // namespace
+
+OutputFile::Placed OutputFile::create(int destination, const MemberPath& path, ExistingFile existing,
+                                      std::optional<std::time_t> member_time, Problem& problem) {
     file_.discard();
     UniqueFd directory(fcntl(destination, F_DUPFD_CLOEXEC, 0));
     if (!directory.valid()) {
         problem = reader_problem(ReaderProblem::cannot_open_destination, {std::strerror(errno)});
-        return false;
+        return Placed::failed;
     }
     const std::vector<std::string_view> parts(path.directories.begin(), path.directories.end());
     TreeStop stop;
@@ -61,25 +83,28 @@ bool OutputFile::create(int destination, const MemberPath& path, bool overwrite,
         std::string walked;
         for (std::size_t i = 0; i <= stop.at; ++i) walked += (i == 0 ? "" : "/") + path.directories[i];
         problem = walk_problem(stop, printable_text(walked));
-        return false;
+        return Placed::failed;
     }
 
     const std::string& name = path.file_name;
-    if (overwrite && kind_at(directory.get(), name.c_str()) == S_IFDIR) {
-        problem = exists_problem(directory.get(), name);
-        return false;
-    }
-    const NewFile::Placing placing = overwrite ? NewFile::Placing::replacing : NewFile::Placing::exclusive;
+    problem = Problem{};
+    const std::optional<NewFile::Placing> placing = placing_for(directory.get(), name, existing, member_time, problem);
+    if (!placing) return problem.text.empty() ? Placed::left_alone : Placed::failed;
     int error = 0;
-    if (file_.create(std::move(directory), name, placing, kTemporaryPrefix, error)) return true;
-    if (overwrite)
+    if (file_.create(std::move(directory), name, *placing, kTemporaryPrefix, error)) return Placed::created;
+    Placed placed = Placed::failed;
+    if (*placing == NewFile::Placing::replacing) {
         problem = reader_problem(ReaderProblem::cannot_create_beside, {std::strerror(error)});
-    else if (error == EEXIST)
-        problem = exists_problem(file_.directory(), name);
-    else
+    } else if (error != EEXIST) {
         problem = reader_problem(ReaderProblem::cannot_create, {std::strerror(error)});
+    } else if (existing == ExistingFile::report) {
+        problem = exists_problem(file_.directory(), name);
+        placed = Placed::left_alone;
+    } else {
+        placed = Placed::left_alone;  // made by someone else meanwhile: as good as found there
+    }
     file_.discard();
-    return false;
+    return placed;
 }
 
 bool OutputFile::stamp(std::time_t when, Problem& problem) {

@@ -4,14 +4,16 @@
 // that a link planted anywhere below the destination, also while the
 // command runs, makes the open fail instead of leading elsewhere.
 //
-// An existing file is left alone unless `overwrite` is asked for; then the
+// An existing file is left alone unless it is to be replaced; then the
 // member is written to a new file beside it, which replaces the old name
 // (whatever it held, a link included, is replaced, never followed) only
 // once the member is complete, so that a damaged member leaves the old file
 // as it was.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "format/member_path.hpp"
@@ -24,12 +26,29 @@
 // problem.
 bool open_destination(const std::string& directory, UniqueFd& out, Problem& problem);
 
+// What becomes of whatever holds a member's file name already.
+enum class ExistingFile : std::uint8_t {
+    report,   // left as it is, a member problem
+    keep,     // left as it is, quietly
+    update,   // replaced when the member's stamp is newer than its last write, else left quietly
+    replace,  // replaced once the member is complete
+};
+
 // Problems here are the member's.
 class OutputFile {
 public:
+    enum class Placed {
+        created,     // the file is open for the member's bytes
+        left_alone,  // the name is taken and stays as it was; with `report`, `problem` says so
+        failed,      // `problem` says why
+    };
     // Opens or makes the directories of `path` below `destination` and
-    // creates the file; false, with `problem`, when it cannot be placed.
-    bool create(int destination, const MemberPath& path, bool overwrite, Problem& problem);
+    // creates the file. `member_time`, the member's stamp in seconds, is
+    // what `update` compares; a member without one is never newer. A
+    // directory at the name is a problem whatever `existing` says, but for
+    // `keep`.
+    Placed create(int destination, const MemberPath& path, ExistingFile existing,
+                  std::optional<std::time_t> member_time, Problem& problem);
     int fd() const { return file_.fd(); }
 
     // The stamp as last-write and last-access time; false with `problem`.

@@ -4,11 +4,13 @@
 
 namespace {
 
+// binary and ascii, as list shows the modes; plain and coded, their first
+// names, stay for the scripts that use them.
 voderi::LiteralMode literal_mode_named(const std::string& name) {
     if (name == "auto") return voderi::LiteralMode::automatic;
-    if (name == "plain") return voderi::LiteralMode::plain;
-    if (name == "coded") return voderi::LiteralMode::coded;
-    throw UsageError("literals must be auto, plain or coded, not '" + name + "'");
+    if (name == "binary" || name == "plain") return voderi::LiteralMode::plain;
+    if (name == "ascii" || name == "coded") return voderi::LiteralMode::coded;
+    throw UsageError("literals must be auto, binary or ascii, not '" + name + "'");
 }
 
 }  // namespace
@@ -25,7 +27,7 @@ bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, vode
         options.literal_mode = voderi::LiteralMode::coded;
     } else if (option.name == "--literals") {
         const std::optional<std::string> mode = words.value_if_any(option);
-        if (!mode) throw UsageError("--literals needs a mode: auto, plain or coded");
+        if (!mode) throw UsageError("--literals needs a mode: auto, binary or ascii");
         options.literal_mode = literal_mode_named(*mode);
     } else if (option.name == "--dict") {
         const std::optional<std::string> size = words.value_if_any(option);

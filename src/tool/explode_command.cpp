@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "format/text_escape.hpp"
 #include "reader/decode_outcome.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
 #include "tool/standard_streams.hpp"
 #include "voderi/codec.hpp"
+#include "voderi/version.h"
 
 namespace {
 
@@ -25,7 +27,9 @@ constexpr const char* kExplodeUsage =
     "  2  the literal-mode byte is neither 0 nor 1, or a usage error\n"
     "  3  the input is shorter than 4 bytes, too short for any stream\n"
     "  4  the stream is broken (what was decoded is still written)\n"
-    "  5  standard input or output failed\n";
+    "  5  standard input or output failed\n"
+    "\n"
+    "  -h, --help, --version\n";
 
 }  // namespace
 
@@ -35,7 +39,12 @@ int explode_command(int argc, char** argv) {
             std::fputs(kExplodeUsage, stdout);
             return kStatusDone;
         }
-        std::fprintf(stderr, "voderi explode: unexpected argument '%s'\n\n%s", argv[0], kExplodeUsage);
+        if (std::strcmp(argv[0], "--version") == 0) {
+            std::puts("voderi explode " VODERI_VERSION_STRING);
+            return kStatusDone;
+        }
+        std::fprintf(stderr, "voderi explode: unexpected argument '%s'\n\n%s", printable_text(argv[0]).c_str(),
+                     kExplodeUsage);
         return kStatusUsage;
     }
     voderi::Decoder decoder;

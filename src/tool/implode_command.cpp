@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text_escape.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
 #include "tool/commands.hpp"
@@ -11,22 +12,25 @@
 #include "tool/standard_streams.hpp"
 #include "tool/usage_error.hpp"
 #include "voderi/codec.hpp"
+#include "voderi/version.h"
 
 namespace {
 
 constexpr const char* kImplodeUsage =
-    "usage: voderi implode [--fast|--best] [--literals auto|plain|coded] [--dict 1024|2048|4096] < IN > OUT\n"
+    "usage: voderi implode [--fast|--best] [--literals auto|binary|ascii] [--dict 1024|2048|4096] < IN > OUT\n"
     "\n"
     "  --fast            compress faster, a little less\n"
     "  --best            compress most, more slowly\n"
     "  --literals MODE   auto (default): the literal mode that gives the smaller\n"
-    "                    stream; plain: 8-bit literals (literal mode 0); coded:\n"
-    "                    literals coded for text (literal mode 1)\n"
-    "  --ascii           the same as --literals coded\n"
-    "  --dict N          dictionary size in bytes: 1024, 2048 or 4096 (default 4096)\n";
+    "                    stream; binary (or plain): 8-bit literals (literal mode\n"
+    "                    0); ascii (or coded): literals coded for text (literal\n"
+    "                    mode 1)\n"
+    "  --ascii           the same as --literals ascii\n"
+    "  --dict N          dictionary size in bytes: 1024, 2048 or 4096 (default 4096)\n"
+    "  -h, --help, --version\n";
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "voderi implode: %s\n\n%s", message.c_str(), kImplodeUsage);
+    std::fprintf(stderr, "voderi implode: %s\n\n%s", printable_text(message).c_str(), kImplodeUsage);
     return kStatusUsage;
 }
 
@@ -40,6 +44,10 @@ int implode_command(int argc, char** argv) {
             const CommandWords::Word word = words.next();
             if (word.name == "--help" || word.name == "-h") {
                 std::fputs(kImplodeUsage, stdout);
+                return kStatusDone;
+            }
+            if (word.name == "--version") {
+                std::puts("voderi implode " VODERI_VERSION_STRING);
                 return kStatusDone;
             }
             if (!word.is_option) return usage_error("reads standard input only; unexpected argument '" + word.text + "'");

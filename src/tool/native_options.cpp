@@ -7,24 +7,33 @@ namespace {
 
 constexpr const char* kListHelp =
     "usage: voderi list [--json] [--charset CP] ARCHIVE\n"
+    "                   [--sizes] [--exclude PATTERN]... [-q|-v] [PATTERN...]\n"
     "\n"
     "Lists the members of ARCHIVE, a self-extracting file or a bare archive\n"
     "with the trailer at its end: one row each with its number, compressed\n"
     "size, stored date and time (- when there is none), literal mode and\n"
     "dictionary size (from its stream's first two bytes) and its path below\n"
     "the base path, ? where a field holds no valid value; then one line with\n"
-    "the member count, the label and the preset options.\n"
+    "the member count, the label and the preset options. PATTERNs select\n"
+    "members as extract's do.\n"
     "\n"
     "options:\n"
-    "  --json        one JSON object instead: {\"members\": [...], \"label\": ...,\n"
-    "                \"preset_options\": N, \"member_count\": N}\n"
-    "  --charset CP  code page of the stored names and the label: cp437\n"
-    "                (default), cp850 or any other name iconv knows; raw\n"
-    "                shows the bytes as stored\n"
-    "  -h, --help\n"
+    "  --json             one JSON object instead: {\"members\": [...], \"label\": ...,\n"
+    "                     \"preset_options\": N, \"member_count\": N}\n"
+    "  --sizes            decode every member for its expanded size and ratio\n"
+    "                     (\"size\" in the JSON, null without --sizes)\n"
+    "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  --charset CP       code page of the stored names and the label: cp437\n"
+    "                     (default), cp850 or any other name iconv knows; raw\n"
+    "                     shows the bytes as stored\n"
+    "  -q, --quiet        nothing on standard error but problems\n"
+    "  -v, --verbose      name each member on standard error once listed\n"
+    "  -h, --help, --version\n"
     "\n"
     "exit status:\n"
     "  0  listed\n"
+    "  1  a member is damaged (seen with --sizes), or a PATTERN matches no\n"
+    "     member\n"
     "  2  the command line is wrong\n"
     "  3  ARCHIVE cannot be read or is not an archive (the members before a\n"
     "     broken one are listed)\n"
@@ -32,54 +41,72 @@ constexpr const char* kListHelp =
 
 constexpr const char* kExtractHelp =
     "usage: voderi extract [-d DIR] [--junk-paths] [--overwrite] [--charset CP]\n"
+    "                      [-n|-u] [-p] [--exclude PATTERN]... [-q|-v]\n"
     "                      ARCHIVE [PATTERN...]\n"
     "\n"
     "Extracts the members of ARCHIVE into DIR, each at its path below the\n"
     "base path (the tree the extractor's /D gives), stamped with its stored\n"
-    "date and time in local time. PATTERNs select members as the extractor\n"
-    "does: '*' and '?', the ASCII letters in either case; a pattern with a\n"
-    "backslash is matched against the member's path (DOC\\*.TXT), one without\n"
-    "against its file name.\n"
+    "date and time in local time. PATTERNs select members: '*' and '?', the\n"
+    "ASCII letters in either case; a pattern with a '/' or '\\' is matched\n"
+    "against the member's path (DOC/*.TXT), one without against its file\n"
+    "name, so that every path voderi list shows selects its member.\n"
     "\n"
     "Safe by default: a member whose path holds '..' or would pass through a\n"
     "symbolic link below DIR is refused, and nothing is written for it; an\n"
-    "existing file is left as it is. A damaged member is reported and its\n"
-    "file removed. The other members go on.\n"
+    "existing file is left as it is and reported (the first ten by name,\n"
+    "then one line for the rest). A damaged member is reported and its file\n"
+    "removed. The other members go on.\n"
     "\n"
     "options:\n"
-    "  -d DIR        where to extract (default: the working directory), made\n"
-    "                with its parents when missing\n"
-    "  --junk-paths  every member directly in DIR, under its file name alone\n"
-    "  --overwrite   replace existing files, each once its member is complete\n"
-    "  --charset CP  code page of the stored names: cp437 (default), cp850 or\n"
-    "                any other name iconv knows; raw writes the bytes as stored\n"
-    "  -h, --help\n"
+    "  -d DIR             where to extract (default: the working directory),\n"
+    "                     made with its parents when missing\n"
+    "  --junk-paths       every member directly in DIR, under its file name alone\n"
+    "  --overwrite        replace existing files, each once its member is complete\n"
+    "  -n, --keep-existing\n"
+    "                     leave existing files as they are, without a problem:\n"
+    "                     one line counts them\n"
+    "  -u, --update       replace an existing file only when the member's stored\n"
+    "                     date and time are newer than its last write\n"
+    "  -p, --stdout       write the members' bytes to standard output, one after\n"
+    "                     another, and no file\n"
+    "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  --charset CP       code page of the stored names: cp437 (default), cp850\n"
+    "                     or any other name iconv knows; raw writes the bytes\n"
+    "                     as stored\n"
+    "  -q, --quiet        nothing on standard error but problems\n"
+    "  -v, --verbose      name each member on standard error once it is done\n"
+    "  -h, --help, --version\n"
     "\n"
     "exit status:\n"
-    "  0  every selected member extracted\n"
+    "  0  every selected member extracted (or left as it was, with -n or -u)\n"
     "  1  a member was refused, damaged or left as it was, or a PATTERN\n"
     "     matches no member\n"
     "  2  the command line is wrong\n"
     "  3  ARCHIVE cannot be read or is not an archive (the members before a\n"
     "     broken one are extracted)\n"
-    "  4  DIR cannot be made or opened\n";
+    "  4  DIR cannot be made or opened, or standard output cannot be written\n";
 
 constexpr const char* kTestHelp =
     "usage: voderi test [--charset CP] ARCHIVE\n"
+    "                   [--exclude PATTERN]... [-q|-v] [PATTERN...]\n"
     "\n"
     "Decodes every member of ARCHIVE without writing anything, names each\n"
     "damaged one on standard error with what is wrong, and ends with one\n"
     "line: how many members were tested, the bytes the sound ones expand to,\n"
-    "and how many are damaged.\n"
+    "and how many are damaged. PATTERNs select members as extract's do.\n"
     "\n"
     "options:\n"
-    "  --charset CP  code page of the stored names in messages: cp437\n"
-    "                (default), cp850 or any other name iconv knows; raw\n"
-    "  -h, --help\n"
+    "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  --charset CP       code page of the stored names in messages: cp437\n"
+    "                     (default), cp850 or any other name iconv knows; raw\n"
+    "  -q, --quiet        nothing but problems, and no summary line\n"
+    "  -v, --verbose      name each sound member with its size on standard\n"
+    "                     error once tested\n"
+    "  -h, --help, --version\n"
     "\n"
     "exit status:\n"
     "  0  every member is sound\n"
-    "  1  a member is damaged\n"
+    "  1  a member is damaged, or a PATTERN matches no member\n"
     "  2  the command line is wrong\n"
     "  3  ARCHIVE cannot be read or is not an archive (the members before a\n"
     "     broken one are tested)\n"
@@ -89,22 +116,57 @@ constexpr const char* kTestHelp =
 bool take_command_option(NativeCommand command, CommandWords& reader, const CommandWords::Word& word,
                          NativeOptions& options) {
     const std::string& name = word.name;
-    if (command == NativeCommand::list && name == "--json") {
+    const bool list = command == NativeCommand::list;
+    const bool extract = command == NativeCommand::extract;
+    if (list && (name == "--json" || name == "--sizes")) {
         CommandWords::no_value(word);
-        options.json = true;
-    } else if (command == NativeCommand::extract && name == "-d") {
+        (name == "--json" ? options.json : options.sizes) = true;
+    } else if (extract && name == "-d") {
         options.directory = reader.value(word);
         if (options.directory.empty()) throw UsageError("-d needs a directory");
-    } else if (command == NativeCommand::extract && name == "--junk-paths") {
+    } else if (extract && name == "--junk-paths") {
         CommandWords::no_value(word);
         options.junk_paths = true;
-    } else if (command == NativeCommand::extract && name == "--overwrite") {
+    } else if (extract && name == "--overwrite") {
         CommandWords::no_value(word);
         options.overwrite = true;
+    } else if (extract && (name == "-n" || name == "--keep-existing")) {
+        CommandWords::no_value(word);
+        options.keep_existing = true;
+    } else if (extract && (name == "-u" || name == "--update")) {
+        CommandWords::no_value(word);
+        options.update = true;
+    } else if (extract && (name == "-p" || name == "--stdout")) {
+        CommandWords::no_value(word);
+        options.to_stdout = true;
     } else {
         return false;
     }
     return true;
+}
+
+// Options every command takes; false for any other.
+bool take_common_option(CommandWords& reader, const CommandWords::Word& word, NativeOptions& options,
+                        bool& verbosity_given) {
+    const std::string& name = word.name;
+    if (name == "--charset") {
+        options.charset = reader.value(word);
+    } else if (name == "--exclude") {
+        options.excludes.push_back(reader.value(word));
+    } else if (!take_verbosity(word, options.verbosity, verbosity_given)) {
+        return false;
+    }
+    return true;
+}
+
+// Choices that cannot be made together.
+void check_combinations(const NativeOptions& options, bool directory_given) {
+    if (options.overwrite + options.keep_existing + options.update > 1)
+        throw UsageError("--overwrite, --keep-existing and --update exclude each other");
+    if (!options.to_stdout) return;
+    if (directory_given || options.junk_paths || options.overwrite || options.keep_existing || options.update)
+        throw UsageError("--stdout writes no files: -d, --junk-paths, --overwrite, --keep-existing and --update "
+                         "do not go with it");
 }
 
 }  // namespace
@@ -130,6 +192,8 @@ const char* native_help(NativeCommand command) {
 NativeOptions parse_native_options(NativeCommand command, const std::vector<std::string>& words) {
     NativeOptions options;
     bool have_archive = false;
+    bool verbosity_given = false;
+    bool directory_given = false;
     CommandWords reader(words);
     while (!reader.done()) {
         const CommandWords::Word word = reader.next();
@@ -137,25 +201,23 @@ NativeOptions parse_native_options(NativeCommand command, const std::vector<std:
             if (!have_archive) {
                 options.archive = word.text;
                 have_archive = true;
-            } else if (command == NativeCommand::extract) {
-                options.patterns.push_back(word.text);
             } else {
-                throw UsageError("unexpected argument '" + word.text + "': give one ARCHIVE");
+                options.patterns.push_back(word.text);
             }
             continue;
         }
-        if (word.name == "--help" || word.name == "-h") {
+        if (word.name == "--help" || word.name == "-h" || word.name == "--version") {
             CommandWords::no_value(word);
-            options.help = true;
+            (word.name == "--version" ? options.version : options.help) = true;
             return options;
         }
-        if (word.name == "--charset") {
-            options.charset = reader.value(word);
-        } else if (!take_command_option(command, reader, word, options)) {
+        directory_given = directory_given || word.name == "-d";
+        if (!take_common_option(reader, word, options, verbosity_given) &&
+            !take_command_option(command, reader, word, options))
             throw UsageError("unknown option '" + word.text + "'");
-        }
     }
     if (!have_archive) throw UsageError("the ARCHIVE is missing");
     if (options.archive.empty()) throw UsageError("the ARCHIVE cannot be an empty name");
+    check_combinations(options, directory_given);
     return options;
 }

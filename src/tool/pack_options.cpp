@@ -15,20 +15,28 @@ const char* const kPackHelp =
     "\n"
     "Builds one self-extracting file: the extractor program, then every INPUT\n"
     "as imploded members. A directory is taken with everything below it, in\n"
-    "byte-wise name order; symbolic links inside it, devices, pipes and sockets\n"
-    "are skipped with a warning. Each member is stored as BASE/PATH: BASE is\n"
-    "the input directory's absolute path with backslashes (for a file, the\n"
-    "directory holding it; for the root, nothing), PATH the file's path below\n"
-    "it. Stored names take no control characters, no backslash and none of\n"
-    "\" * : < > ? |; names and the label go from UTF-8 to the code page of\n"
-    "--charset, and one it has no place for is refused. Stamps are the local\n"
+    "byte-wise name order; symbolic links inside it (unless --follow-links),\n"
+    "devices, pipes and sockets are skipped with a warning. Each member is\n"
+    "stored as BASE/PATH, PATH being the file's path below its INPUT: BASE is\n"
+    "a backslash and the input directory's own name (\\tree for ~/tree), or\n"
+    "nothing for a file given alone, so that the archive does not tell where\n"
+    "its files came from. Stored names take no control characters, no\n"
+    "backslash and none of \" * : < > ? |; names and the label go from UTF-8\n"
+    "to the code page of --charset. Every name that cannot be stored is told,\n"
+    "and nothing is written unless --skip-unstorable. Stamps are the local\n"
     "modification times, in two-second steps, within 1980-2107.\n"
     "\n"
     "options:\n"
     "  -o, --output FILE  the self-extracting file to write\n"
-    "  --stub FILE        the extractor program to put in front\n"
-    "                     (default: voderi-sfx beside this voderi)\n"
+    "  --stub FILE        the extractor program to put in front (default: the\n"
+    "                     voderi-sfx installed with this voderi)\n"
     "  --base '\\PATH'     store every member below \\PATH instead\n"
+    "  --absolute-base    store each input's members below its absolute path\n"
+    "                     with backslashes (for a file, the directory holding\n"
+    "                     it), so that the extractor's /P puts them back there\n"
+    "  --follow-links     pack what a symbolic link inside a directory points at\n"
+    "  --skip-unstorable  leave out, with a warning each, the names that cannot\n"
+    "                     be stored, and pack the rest\n"
     "  --preset BITS      options the extractor takes as given: 0x and hex\n"
     "                     digits, or letters Q (quiet), D (relative directories),\n"
     "                     P (absolute directories), V (volume label),\n"
@@ -38,12 +46,14 @@ const char* const kPackHelp =
     "                     or any other name iconv knows; raw stores the bytes\n"
     "                     of the file names as they are\n"
     "  --literals MODE    auto (default): each member in the literal mode that\n"
-    "                     gives it the smaller stream; plain: 8-bit literals;\n"
-    "                     coded: literals coded for text\n"
-    "  --ascii            the same as --literals coded\n"
+    "                     gives it the smaller stream; binary (or plain): 8-bit\n"
+    "                     literals; ascii (or coded): literals coded for text\n"
+    "  --ascii            the same as --literals ascii\n"
     "  --dict N           dictionary of 1024, 2048 or 4096 bytes (default 4096)\n"
     "  --fast, --best     less or more effort to compress\n"
-    "  --help, --version\n"
+    "  -q, --quiet        nothing on standard error but problems\n"
+    "  -v, --verbose      name each file on standard error once it is packed\n"
+    "  -h, --help, --version\n"
     "\n"
     "exit status: 0 done; 1 an input, the stub or the output could not be\n"
     "used (nothing is left behind); 2 the command line is wrong.\n";
@@ -118,6 +128,7 @@ std::uint32_t parse_preset(std::string_view word) {
 PackOptions parse_pack_options(const std::vector<std::string>& words) {
     PackOptions options;
     std::optional<std::string> base_word, label_word;  // stored once the code page is known
+    bool verbosity_given = false;
     options.implode = default_codec_options();
     CommandWords reader(words);
     while (!reader.done()) {
@@ -143,18 +154,25 @@ PackOptions parse_pack_options(const std::vector<std::string>& words) {
         } else if (name == "--base") {
             base_word = reader.value(word);
             base_path_from_option(*base_word);  // in the order given, before the code page is known
+        } else if (name == "--absolute-base" || name == "--follow-links" || name == "--skip-unstorable") {
+            CommandWords::no_value(word);
+            (name == "--absolute-base" ? options.absolute_base
+             : name == "--follow-links" ? options.follow_links
+                                        : options.skip_unstorable) = true;
         } else if (name == "--preset") {
             options.preset_options = parse_preset(reader.value(word));
         } else if (name == "--label") {
             label_word = reader.value(word);
         } else if (name == "--charset") {
             options.charset = reader.value(word);
-        } else if (!take_codec_flag(reader, word, options.implode)) {
+        } else if (!take_verbosity(word, options.verbosity, verbosity_given) &&
+                   !take_codec_flag(reader, word, options.implode)) {
             throw UsageError("unknown option '" + word.text + "'");
         }
     }
     if (options.output.empty()) throw UsageError("the output is missing: give -o OUTPUT");
     if (options.inputs.empty()) throw UsageError("no INPUT given");
+    if (base_word && options.absolute_base) throw UsageError("--base and --absolute-base exclude each other");
     CodePage code_page;
     open_charset(code_page, options.charset);
     if (base_word) options.base = base_path_from_option(*base_word, code_page);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/code_page.hpp"
+#include "tool/verbosity.hpp"
 #include "voderi/codec.hpp"
 
 struct PackOptions {
@@ -16,6 +17,10 @@ struct PackOptions {
     std::string output;
     std::optional<std::string> stub;  // absent: the voderi-sfx installed beside voderi
     std::optional<std::string> base;  // in stored form (see base_path_from_option)
+    bool absolute_base = false;       // each input below its absolute path
+    bool follow_links = false;
+    bool skip_unstorable = false;
+    Verbosity verbosity = Verbosity::normal;
     std::uint32_t preset_options = 0;
     std::string label;                // in the code page
     std::string charset = std::string(kDefaultCodePage);  // the code page of names and label

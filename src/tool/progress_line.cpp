@@ -1,5 +1,7 @@
 #include "tool/progress_line.hpp"
 
+#include <algorithm>
+
 void StatusLine::put(std::string_view text, const char* end) {
     if (!shown_) return;
     // \x1b[K clears what a longer line left to the right.
@@ -19,18 +21,23 @@ void ProgressLine::start(std::string_view name, std::uint64_t total) {
     active_ = true;
     name_ = name;
     total_ = total;
-    percent_ = -1;
+    percent_.restart();
     advance(0);
 }
 
 void ProgressLine::advance(std::uint64_t done) {
     if (!active_) return;
-    const int percent = static_cast<int>(done * 100 / total_);
-    if (percent == percent_) return;
-    percent_ = percent;
+    const std::string percent = percent_.next(done, total_);
+    if (!percent.empty()) line_.show(std::string("voderi: ") + verb_ + " " + name_ + percent);
+}
+
+std::string PercentSteps::next(std::uint64_t done, std::uint64_t total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(std::min(done, total) * 100 / total);
+    if (percent == last_) return "";
+    last_ = percent;
     char shown[16];
     std::snprintf(shown, sizeof shown, " %3d%%", percent);
-    line_.show(std::string("voderi: ") + verb_ + " " + name_ + shown);
+    return shown;
 }
 
 void ProgressLine::finish() {

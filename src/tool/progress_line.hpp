@@ -30,7 +30,18 @@ private:
     bool shown_;
 };
 
-inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{1} << 20;  // compressed bytes
+inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{1} << 20;  // bytes of a member
+
+// How far `done` of `total` is, in whole percent, each percent once.
+class PercentSteps {
+public:
+    // " 42%" when the percent differs from the last one given; empty otherwise.
+    std::string next(std::uint64_t done, std::uint64_t total);
+    void restart() { last_ = -1; }
+
+private:
+    int last_ = -1;
+};
 
 // A large member on its way: "voderi: extracting DOC/BIG.DAT  42%", only for
 // a member of more than 1 MiB of compressed stream.
@@ -50,7 +61,7 @@ private:
     bool active_ = false;  // a line for this member is on the screen
     std::string name_;
     std::uint64_t total_ = 0;
-    int percent_ = -1;  // last shown
+    PercentSteps percent_;
 };
 
 // One member's stream on a progress line, under the member's label.

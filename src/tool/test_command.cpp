@@ -12,19 +12,14 @@
 
 namespace {
 
-class DiscardSink : public ExpandedSink {
-public:
-    bool take(std::span<const std::uint8_t>) override { return true; }
-};
-
 void test_members(NativeRun& run) {
     voderi::Decoder decoder;  // one work area for every member
-    DiscardSink sink;
-    ProgressLine line(stderr, stderr_is_terminal(), "testing");
+    DiscardedBytes sink;
+    ProgressLine line(stderr, stderr_is_terminal() && run.shows_progress(), "testing");
     std::uint64_t tested = 0, damaged = 0;
     std::uint64_t expanded = 0;  // by the sound members
     ArchiveMember member;
-    while (run.next_member(member)) {
+    while (run.next_selected(member)) {
         MemberProgress progress(line, run.member_label(member));
         const StreamOutcome outcome = decode_member(decoder, run.archive(), member, sink, &progress);
         if (outcome.read_problem) {
@@ -37,8 +32,10 @@ void test_members(NativeRun& run) {
             run.report(member, *damage);
         } else {
             expanded += outcome.expanded;
+            run.tell_done("tested", member, counted(outcome.expanded, "byte"));
         }
     }
+    if (run.options().verbosity == Verbosity::quiet) return;
     std::printf("%s tested, %s expanded, %s damaged\n", counted(tested, "member").c_str(),
                 counted(expanded, "byte").c_str(), damaged == 0 ? "none" : std::to_string(damaged).c_str());
 }

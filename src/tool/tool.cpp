@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/text_escape.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
 #include "voderi/version.h"
@@ -14,15 +15,18 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  pack -o OUTPUT [options] INPUT...  build a self-extracting file\n"
-    "  list [options] ARCHIVE             list its members\n"
+    "  list [options] ARCHIVE [PATTERN...]\n"
+    "                                     list its members\n"
     "  extract [options] ARCHIVE [PATTERN...]\n"
-    "                                     extract members into a directory\n"
-    "  test [options] ARCHIVE             check every member's stream\n"
+    "                                     extract members into a directory,\n"
+    "                                     or to standard output\n"
+    "  test [options] ARCHIVE [PATTERN...]\n"
+    "                                     check every member's stream\n"
     "  implode [options] < IN > OUT       compress a raw stream\n"
     "  explode < IN > OUT                 decompress a raw stream\n"
     "\n"
     "  voderi COMMAND --help              options of one command\n"
-    "  voderi --version                   the version\n";
+    "  voderi [COMMAND] --version         the version\n";
 
 }  // namespace
 
@@ -46,6 +50,6 @@ int run_tool(int argc, char** argv) {
     if (std::strcmp(command, "list") == 0) return list_command(argc - 2, argv + 2);
     if (std::strcmp(command, "extract") == 0) return extract_command(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return test_command(argc - 2, argv + 2);
-    std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", command, kUsage);
+    std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", printable_text(command).c_str(), kUsage);
     return kStatusUsage;
 }

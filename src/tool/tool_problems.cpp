@@ -15,6 +15,8 @@ constexpr ToolProblemRow kToolProblems[] = {
     {ToolProblem::no_member_matches, ProblemKind::member, "no member matches '{}'"},
     {ToolProblem::cannot_write_output, ProblemKind::output, "cannot write standard output"},
     {ToolProblem::cannot_read_input, ProblemKind::archive, "cannot read standard input"},
+    {ToolProblem::more_files_exist, ProblemKind::member,
+     "{} more files exist; left as they are (--overwrite replaces them)"},
 };
 
 static_assert(rows_in_order(kToolProblems, &ToolProblemRow::problem),

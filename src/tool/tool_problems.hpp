@@ -12,6 +12,7 @@ enum class ToolProblem : unsigned char {
     no_member_matches,      // {}: the pattern as typed
     cannot_write_output,    // standard output
     cannot_read_input,      // standard input
+    more_files_exist,       // {}: how many more, two or more, after the ten named
 };
 
 Problem tool_problem(ToolProblem problem, std::initializer_list<std::string_view> values = {});

@@ -24,7 +24,7 @@ std::string read_corpus(const std::string& name) {
 }
 
 const std::string kUsageFirstLine =
-    "usage: voderi implode [--fast|--best] [--literals auto|plain|coded] [--dict 1024|2048|4096] < IN > OUT\n";
+    "usage: voderi implode [--fast|--best] [--literals auto|binary|ascii] [--dict 1024|2048|4096] < IN > OUT\n";
 
 }  // namespace
 
@@ -68,7 +68,12 @@ TEST(ImplodeCommand, CorpusFileRoundTrips) {
         std::vector<std::string> options;
         std::uint8_t header;
     };
-    const Mode modes[] = {{{}, 1}, {{"--literals", "plain"}, 0}, {{"--literals=coded"}, 1}, {{"--ascii"}, 1}};
+    const Mode modes[] = {{{}, 1},
+                          {{"--literals", "binary"}, 0},
+                          {{"--literals=ascii"}, 1},
+                          {{"--literals", "plain"}, 0},
+                          {{"--literals=coded"}, 1},
+                          {{"--ascii"}, 1}};
     for (const char* level : {"--fast", "", "--best"})
         for (const Mode& mode : modes)
             for (const char* dictionary : {"1024", "2048", "4096"}) {
@@ -106,8 +111,9 @@ TEST(ImplodeCommand, BadUsage) {
         {{"--dict", "3000"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '3000'\n"},
         {{"--dict=512"}, "voderi implode: dictionary size must be 1024, 2048 or 4096, not '512'\n"},
         {{"--dict"}, "voderi implode: --dict needs a size: 1024, 2048 or 4096\n"},
-        {{"--literals", "ascii"}, "voderi implode: literals must be auto, plain or coded, not 'ascii'\n"},
-        {{"--literals"}, "voderi implode: --literals needs a mode: auto, plain or coded\n"},
+        {{"--literals", "text"}, "voderi implode: literals must be auto, binary or ascii, not 'text'\n"},
+        {{"--literals"}, "voderi implode: --literals needs a mode: auto, binary or ascii\n"},
+        {{"--level\x1b[2J"}, "voderi implode: unknown option '--level?[2J'\n"},
         {{"--level"}, "voderi implode: unknown option '--level'\n"},
         {{"input.txt"}, "voderi implode: reads standard input only; unexpected argument 'input.txt'\n"},
     };

@@ -51,7 +51,7 @@ struct CharsetRoundTrip : ::testing::Test {
 TEST_F(CharsetRoundTrip, NonAsciiNamesComeBackAsTheyWere) {
     // é ½ α ß Ü: all in cp437, the default.
     make({"Caf\xC3\xA9/R\xC3\xA9sum\xC3\xA9.txt", "na\xC3\xAFve \xC2\xBD \xCE\xB1.txt", "\xC3\x9C/\xC3\x9F.txt"});
-    RunResult run = pack({});
+    RunResult run = pack({"--absolute-base"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(member_names(parse_packed(read_file(setup))),
               (std::vector<std::string>{base + "/Caf\x82\\R\x82sum\x82.txt", base + "/na\x8Bve \xAB \xE0.txt",
@@ -72,7 +72,7 @@ TEST_F(CharsetRoundTrip, AnotherCodePageOnBothSides) {
     EXPECT_FALSE(exists(setup));
     EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"stub.bin", "tree"}));
 
-    run = pack({"--charset", "cp850", "--label", "\xC3\x98"});
+    run = pack({"--absolute-base", "--charset", "cp850", "--label", "\xC3\x98"});
     ASSERT_EQ(run.status, 0) << run.err;
     const PackedFile packed = parse_packed(read_file(setup));
     EXPECT_EQ(member_names(packed), std::vector<std::string>{base + "/\x9Dre.txt"});
@@ -100,9 +100,10 @@ TEST_F(CharsetRoundTrip, RawKeepsTheBytes) {
     make({"caf\xE9.txt"});  // Latin-1, not UTF-8
     RunResult run = pack({});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "voderi pack: cannot store '" + tree + "/caf\xE9.txt': cp437 has no place for a character of "
-                       "'caf\xE9.txt'; choose another code page with --charset\n");
-    ASSERT_EQ(pack({"--charset", "raw"}).status, 0);
+    // Shown in messages with '?' for the byte that is no UTF-8.
+    EXPECT_EQ(run.err, "voderi pack: cannot store '" + tree + "/caf?.txt': cp437 has no place for a character of "
+                       "'caf?.txt'; choose another code page with --charset\n");
+    ASSERT_EQ(pack({"--absolute-base", "--charset", "raw"}).status, 0);
     EXPECT_EQ(member_names(parse_packed(read_file(setup))), std::vector<std::string>{base + "/caf\xE9.txt"});
     run = voderi({"extract", "--charset", "raw", "-d", "OUT", "SETUP.EXE"});
     ASSERT_EQ(run.status, 0) << run.err;

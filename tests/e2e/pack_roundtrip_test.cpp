@@ -118,7 +118,7 @@ TEST_F(PackRoundTrip, ExtractsEveryFileWithItsBytesAndStamp) {
 }
 
 TEST_F(PackRoundTrip, ListsMembersAndTheLabel) {
-    pack({});
+    pack({"--absolute-base"});
     RunResult run = extract({"/I"});
     ASSERT_EQ(run.status, 0) << run.out;
     std::string listing;
@@ -129,7 +129,7 @@ TEST_F(PackRoundTrip, ListsMembersAndTheLabel) {
     }
     EXPECT_EQ(after_banner(run.out), listing);
 
-    pack({"--label", "VODERI DEMO"});
+    pack({"--absolute-base", "--label", "VODERI DEMO"});
     run = extract({"/I"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(after_banner(run.out), listing + "Volume:      VODERI DEMO\n");
@@ -150,7 +150,7 @@ TEST_F(PackRoundTrip, PresetOptionsActAsIfGiven) {
     expect_extracted([&](const TreeFile& f) { return drive + "/FLAT/" + fs::path(f.path).filename().string(); },
                      "undone");
 
-    pack({"--preset", "0x40"});
+    pack({"--absolute-base", "--preset", "0x40"});
     run = extract({"C:\\LISTED"});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(after_banner(run.out).rfind("File:      1 " + base + "/DOC\\A.TXT\n", 0), 0u) << run.out;
@@ -159,7 +159,7 @@ TEST_F(PackRoundTrip, PresetOptionsActAsIfGiven) {
 
 // The stored base path puts files back where they came from under /P.
 TEST_F(PackRoundTrip, AbsoluteDirectoriesFollowTheBasePath) {
-    pack({});
+    pack({"--absolute-base"});
     RunResult run = extract({"C:\\IGNORED", "/P", "/Q"});
     ASSERT_EQ(run.status, 0) << run.out;
     expect_extracted([&](const TreeFile& f) { return drive + tree + "/" + f.path; }, "own base path");

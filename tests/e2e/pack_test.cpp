@@ -49,7 +49,7 @@ struct PackFixture : ::testing::Test {
 };
 
 TEST_F(PackFixture, WritesStubHeaderMembersAndTrailer) {
-    const RunResult run = pack({"-o", out, "--stub", stub, tree});
+    const RunResult run = pack({"-o", out, "--stub", stub, "--absolute-base", tree});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -107,6 +107,8 @@ TEST_F(PackFixture, OptionsReachTrailerAndStreams) {
         {{"--ascii", "--dict", "1024", "--fast"}, 0, "", 1, 4},
         {{"--dict=2048", "--best"}, 0, "", -1, 5},
         {{"--literals", "plain"}, 0, "", 0, 6},
+        {{"--literals", "binary"}, 0, "", 0, 6},
+        {{"--literals=ascii", "--best"}, 0, "", 1, 6},
         {{"--literals=coded", "--fast"}, 0, "", 1, 6},
         {{"--literals", "auto", "--best"}, 0, "", -1, 6},
     };
@@ -137,10 +139,10 @@ TEST_F(PackFixture, StoredNamesFollowTheInputs) {
     };
     const std::string big_base = "\\" + std::string(300, 'N');
     const Case cases[] = {
-        {{tree + "/README.TXT"}, {base + "/README.TXT"}},
-        {{tree + "/DOC", tree + "/README.TXT"}, {doc + "/A.TXT", doc + "/B.BIN", base + "/README.TXT"}},
-        {{tree + "/DOC/", tree + "/DOC/."}, {doc + "/A.TXT", doc + "/B.BIN", doc + "/A.TXT", doc + "/B.BIN"}},
-        {{"tree/DOC"}, {doc + "/A.TXT", doc + "/B.BIN"}},
+        {{"--absolute-base", tree + "/README.TXT"}, {base + "/README.TXT"}},
+        {{"--absolute-base", tree + "/DOC", tree + "/README.TXT"}, {doc + "/A.TXT", doc + "/B.BIN", base + "/README.TXT"}},
+        {{"--absolute-base", tree + "/DOC/", tree + "/DOC/."}, {doc + "/A.TXT", doc + "/B.BIN", doc + "/A.TXT", doc + "/B.BIN"}},
+        {{"--absolute-base", "tree/DOC"}, {doc + "/A.TXT", doc + "/B.BIN"}},
         {{"--base", "\\APP\\HELP", "tree/DOC/A.TXT", "tree/DOC"}, {"\\APP\\HELP/A.TXT", "\\APP\\HELP/A.TXT", "\\APP\\HELP/B.BIN"}},
         {{"--base", "\\", "tree/DOC"}, {"/A.TXT", "/B.BIN"}},
     };
@@ -214,6 +216,8 @@ TEST_F(PackFixture, SameInputsGiveTheSameBytes) {
     ASSERT_EQ(pack({"-o", out, "--stub", stub, tree, tree + "/README.TXT"}).status, 0);
     EXPECT_EQ(read_file(out), first);
 }
+
+const std::string kRule = "stored names take no control characters, no backslash and none of \" * : < > ? |";
 
 struct Refusal {
     const char* name;
@@ -316,6 +320,114 @@ TEST_F(PackFixture, UnreadableInputsAreRefused) {
     EXPECT_TRUE(directory_listing(dir / "out").empty());
 }
 
+// By default the archive tells nothing of where its files came from: a
+// directory is stored below its own name, a file alone below the root.
+TEST_F(PackFixture, DefaultBaseIsTheDirectorysOwnName) {
+    struct Case {
+        std::vector<std::string> words;  // after -o OUTPUT --stub STUB
+        std::string cwd;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{tree}, "", {"\\tree/DOC\\A.TXT", "\\tree/DOC\\B.BIN", "\\tree/README.TXT", "\\tree/b.txt"}},
+        {{"tree/DOC/", "tree/README.TXT"}, dir.path(), {"\\DOC/A.TXT", "\\DOC/B.BIN", "/README.TXT"}},
+        {{"."}, tree + "/DOC", {"\\DOC/A.TXT", "\\DOC/B.BIN"}},
+        {{"--absolute-base", "DOC"}, tree, {backslashed(tree) + "\\DOC/A.TXT", backslashed(tree) + "\\DOC/B.BIN"}},
+        {{"--absolute-base", "README.TXT"}, tree, {backslashed(tree) + "/README.TXT"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"-o", out, "--stub", stub};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const RunResult run = pack(words, c.cwd);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(member_names(packed()), c.names) << testing::PrintToString(c.words);
+    }
+    const RunResult both = pack({"-o", out, "--base", "\\APP", "--absolute-base", tree});
+    EXPECT_EQ(both.err, "voderi pack: --base and --absolute-base exclude each other\nTry 'voderi pack --help'.\n");
+    EXPECT_EQ(both.status, 2);
+}
+
+// Each name that cannot be stored is told, each on its line, and nothing is
+// written; --skip-unstorable packs the rest, with a warning for each.
+TEST_F(PackFixture, EveryUnstorableNameIsTold) {
+    write_file(tree + "/A:B.TXT", to_bytes("colon"));
+    write_file(tree + "/DOC/C|D.TXT", to_bytes("bar"));
+    write_file(tree + "/\xE2\x82\xAC.TXT", to_bytes("euro"));  // no euro sign in cp437
+    write_file(tree + "/Q?/X.TXT", to_bytes("below a name that cannot be stored"));
+    RunResult run = pack({"-o", out, "--stub", stub, tree});
+    EXPECT_EQ(run.err,
+              "voderi pack: cannot store '" + tree + "/A:B.TXT': the name holds ':'; " + kRule + "\n"
+              "voderi pack: cannot store '" + tree + "/DOC/C|D.TXT': the name holds '|'; " + kRule + "\n"
+              "voderi pack: cannot store '" + tree + "/Q?': the name holds '?'; " + kRule + "\n"
+              "voderi pack: cannot store '" + tree + "/\xE2\x82\xAC.TXT': cp437 has no place for a character of "
+              "'\xE2\x82\xAC.TXT'; choose another code page with --charset\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(directory_listing(dir / "out").empty());
+
+    run = pack({"-o", out, "--stub", stub, "--skip-unstorable", tree});
+    EXPECT_EQ(run.err,
+              "voderi pack: warning: skipping '" + tree + "/A:B.TXT': the name holds ':'\n"
+              "voderi pack: warning: skipping '" + tree + "/DOC/C|D.TXT': the name holds '|'\n"
+              "voderi pack: warning: skipping '" + tree + "/Q?': the name holds '?'\n"
+              "voderi pack: warning: skipping '" + tree + "/\xE2\x82\xAC.TXT': cp437 has no place for a character of "
+              "'\xE2\x82\xAC.TXT'\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(member_names(packed()), (std::vector<std::string>{"\\tree/DOC\\A.TXT", "\\tree/DOC\\B.BIN",
+                                                                "\\tree/README.TXT", "\\tree/b.txt"}));
+    EXPECT_EQ(pack({"-o", out, "--stub", stub, "-q", "--skip-unstorable", tree}).err, "");
+}
+
+// --follow-links takes what a link points at, under the link's name; a
+// link back into the tree above it, or to nothing, is skipped with a warning.
+TEST_F(PackFixture, FollowLinks) {
+    fs::create_symlink("README.TXT", tree + "/LINK.TXT");
+    fs::create_directory_symlink("DOC", tree + "/LINKDIR");
+    fs::create_directory_symlink("..", tree + "/DOC/UP");
+    fs::create_symlink("NOWHERE", tree + "/DANGLING");
+    const RunResult run = pack({"-o", out, "--stub", stub, "--follow-links", tree});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "voderi pack: warning: skipping '" + tree + "/DANGLING': a symbolic link that cannot be followed: "
+              "No such file or directory\n"
+              "voderi pack: warning: skipping '" + tree + "/DOC/UP': a symbolic link that leads back into a "
+              "directory above it\n"
+              "voderi pack: warning: skipping '" + tree + "/LINKDIR/UP': a symbolic link that leads back into a "
+              "directory above it\n");
+    const PackedFile p = packed();
+    EXPECT_EQ(member_names(p),
+              (std::vector<std::string>{"\\tree/DOC\\A.TXT", "\\tree/DOC\\B.BIN", "\\tree/LINK.TXT",
+                                        "\\tree/LINKDIR\\A.TXT", "\\tree/LINKDIR\\B.BIN", "\\tree/README.TXT",
+                                        "\\tree/b.txt"}));
+    EXPECT_EQ(p.members[2].data, p.members[5].data);  // LINK.TXT holds README.TXT's bytes
+}
+
+TEST_F(PackFixture, VerboseNamesEachFileQuietOnlyProblems) {
+    fs::create_symlink("README.TXT", tree + "/LINK.TXT");
+    RunResult run = pack({"-o", out, "--stub", stub, "-v", tree + "/DOC", "tree/b.txt"}, dir.path());
+    EXPECT_EQ(run.err, "voderi pack: packed " + tree + "/DOC/A.TXT\nvoderi pack: packed " + tree +
+                           "/DOC/B.BIN\nvoderi pack: packed tree/b.txt\n");
+    EXPECT_EQ(run.status, 0);
+    run = pack({"-o", out, "--stub", stub, "--quiet", tree});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    run = pack({"-o", out, "--stub", stub, "-q", "-v", tree});
+    EXPECT_EQ(run.err, "voderi pack: -q and -v exclude each other\nTry 'voderi pack --help'.\n");
+}
+
+// On a terminal, a member of more than 1 MiB shows how far it has come.
+TEST_F(PackFixture, ProgressWithinALargeMemberOnATerminal) {
+    make_file(tree + "/BIG.BIN", pattern(3 << 20, 9), utc(2025, 4, 15, 12, 0, 0));
+    const RunResult run = run_program({"/usr/bin/script", "-qec", built("voderi") + " pack -o " + out + " --stub " + stub +
+                                                             " tree/BIG.BIN tree/b.txt", "/dev/null"},
+                                      {}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\rvoderi pack: 1/2 tree/BIG.BIN   0%\x1b[K"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\rvoderi pack: 1/2 tree/BIG.BIN 100%\x1b[K"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\rvoderi pack: 2/2 tree/b.txt\x1b[K\rvoderi pack: 2 members in " + out), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("tree/b.txt "), std::string::npos) << "no percent for a small member: " << run.out;
+}
+
 // Without --stub the extractor beside the running voderi goes in front,
 // wherever voderi was started from.
 TEST_F(PackFixture, FindsTheStubBesideItself) {
@@ -332,7 +444,14 @@ TEST_F(PackFixture, FindsTheStubBesideItself) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(packed().image, to_bytes("installed stub"));
 
+    // Where a package keeps it: lib/voderi beside bin.
     fs::remove(bin + "/voderi-sfx");
+    fs::create_directories(dir / "prefix/lib/voderi");
+    write_file(dir / "prefix/lib/voderi/voderi-sfx", to_bytes("packaged stub"));
+    ASSERT_EQ(run_program({dir / "elsewhere/voderi", "pack", "-o", out, tree}).status, 0);
+    EXPECT_EQ(packed().image, to_bytes("packaged stub"));
+
+    fs::remove(dir / "prefix/lib/voderi/voderi-sfx");
     const RunResult missing = run_program({bin + "/voderi", "pack", "-o", out, tree});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "voderi pack: the stub '" + bin + "/voderi-sfx' does not exist (name one with --stub FILE)\n");

@@ -7,8 +7,9 @@
 
 namespace {
 
+// After "NAME:", and " ARCHIVE" where the first word names the archive.
 const std::string kUsageTail =
-    ": [d:]outpath [/Q] [/D] [/P] [/V] [/I] [-D] [-P] [-V] [-Q]\n\n"
+    " [d:]outpath [/Q] [/D] [/P] [/V] [/I] [-D] [-P] [-V] [-Q]\n\n"
     " outpath - The destination for the files\n"
     " /Q      - Quiet\n"
     " /D      - Create relative directories\n"
@@ -32,19 +33,19 @@ TEST(Startup, UsageTextWithStatus235) {
     drives.write_archive(one_member_archive());
     struct Case {
         std::vector<std::string> argv;
-        std::string program_name;
+        std::string first_words;
     } cases[] = {
-        {{built("unvoderi")}, "unvoderi"},
-        {{drives.c("SETUP.EXE")}, "SETUP.EXE"},
-        {{drives.c("SETUP.EXE"), "/Q"}, "SETUP.EXE"},            // options but no destination
-        {{drives.c("SETUP.EXE"), "C:\\DEST", "/?"}, "SETUP.EXE"}, // a help word after the destination
-        {{drives.c("SETUP.EXE"), "-hello"}, "SETUP.EXE"},
-        {{drives.c("SETUP.EXE"), "/h", "C:\\DEST"}, "SETUP.EXE"},
-        {{built("unvoderi"), "/I"}, "unvoderi"},                  // no archive named
+        {{built("unvoderi")}, "unvoderi: ARCHIVE"},                  // its first word names the archive
+        {{drives.c("SETUP.EXE")}, "SETUP.EXE:"},
+        {{drives.c("SETUP.EXE"), "/Q"}, "SETUP.EXE:"},            // options but no destination
+        {{drives.c("SETUP.EXE"), "C:\\DEST", "/?"}, "SETUP.EXE:"}, // a help word after the destination
+        {{drives.c("SETUP.EXE"), "-hello"}, "SETUP.EXE:"},
+        {{drives.c("SETUP.EXE"), "/h", "C:\\DEST"}, "SETUP.EXE:"},
+        {{built("unvoderi"), "/I"}, "unvoderi: ARCHIVE"},          // no archive named
     };
     for (const auto& c : cases) {
         RunResult result = drives.run(c.argv);
-        EXPECT_EQ(after_banner(result), c.program_name + kUsageTail) << c.argv.back();
+        EXPECT_EQ(after_banner(result), c.first_words + kUsageTail) << c.argv.back();
         EXPECT_EQ(result.status, 235) << c.argv.back();
     }
     EXPECT_FALSE(exists(drives.c("DEST")));  // help words end the run before the destination is made

@@ -27,6 +27,30 @@ TEST(NativeOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(defaults.charset, "cp437");
     EXPECT_FALSE(defaults.junk_paths || defaults.overwrite || defaults.json);
     EXPECT_TRUE(parse_native_options(NativeCommand::test, {"--help", "--bogus"}).help);
+    EXPECT_TRUE(parse_native_options(NativeCommand::list, {"--version", "--bogus"}).version);
+    EXPECT_EQ(defaults.verbosity, Verbosity::normal);
+    EXPECT_TRUE(defaults.patterns.empty() && defaults.excludes.empty());
+    EXPECT_FALSE(defaults.keep_existing || defaults.update || defaults.to_stdout || defaults.sizes);
+}
+
+// Every command takes patterns, excludes, -q and -v; extract's choices for
+// existing files and standard output, list's --sizes.
+TEST(NativeOptions, SelectionAndVerbosity) {
+    for (const NativeCommand command : {NativeCommand::list, NativeCommand::extract, NativeCommand::test}) {
+        const NativeOptions o = parse_native_options(
+            command, {"A.EXE", "DOC/*", "--exclude", "*.BAK", "-q", "--exclude=OLD\\*", "--quiet", "B"});
+        EXPECT_EQ(o.patterns, (std::vector<std::string>{"DOC/*", "B"})) << native_command_name(command);
+        EXPECT_EQ(o.excludes, (std::vector<std::string>{"*.BAK", "OLD\\*"})) << native_command_name(command);
+        EXPECT_EQ(o.verbosity, Verbosity::quiet);
+        EXPECT_EQ(parse_native_options(command, {"--verbose", "A.EXE", "-v"}).verbosity, Verbosity::verbose);
+    }
+    EXPECT_TRUE(parse_native_options(NativeCommand::list, {"--sizes", "A.EXE"}).sizes);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"-n", "A.EXE"}).keep_existing);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"A.EXE", "--keep-existing"}).keep_existing);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"-u", "A.EXE"}).update);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"--update", "A.EXE"}).update);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"-p", "A.EXE"}).to_stdout);
+    EXPECT_TRUE(parse_native_options(NativeCommand::extract, {"A.EXE", "--stdout"}).to_stdout);
 }
 
 TEST(NativeOptions, WrongCommandLinesAreUsageErrors) {
@@ -36,11 +60,18 @@ TEST(NativeOptions, WrongCommandLinesAreUsageErrors) {
     };
     const Case bad[] = {
         {NativeCommand::list, {}},
-        {NativeCommand::list, {"A.EXE", "B.EXE"}},  // patterns are extract's
         {NativeCommand::list, {"--overwrite", "A.EXE"}},
         {NativeCommand::list, {"--json=1", "A.EXE"}},
+        {NativeCommand::list, {"--stdout", "A.EXE"}},
+        {NativeCommand::list, {"A.EXE", "--exclude"}},
         {NativeCommand::test, {"--json", "A.EXE"}},
-        {NativeCommand::test, {"A.EXE", "*.TXT"}},
+        {NativeCommand::test, {"--sizes", "A.EXE"}},
+        {NativeCommand::test, {"-q", "-v", "A.EXE"}},
+        {NativeCommand::extract, {"--overwrite", "-n", "A.EXE"}},
+        {NativeCommand::extract, {"-u", "--keep-existing", "A.EXE"}},
+        {NativeCommand::extract, {"-p", "-d", "OUT", "A.EXE"}},
+        {NativeCommand::extract, {"--junk-paths", "--stdout", "A.EXE"}},
+        {NativeCommand::extract, {"-u", "-p", "A.EXE"}},
         {NativeCommand::extract, {"-d"}},
         {NativeCommand::extract, {"-d", "", "A.EXE"}},
         {NativeCommand::extract, {"A.EXE", "--charset"}},
