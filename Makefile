@@ -72,8 +72,25 @@ fuzz-extract: setup
 	build-fuzz/extract_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
 	  -close_fd_mask=2 build-fuzz/extract-corpus build-fuzz/extract-seeds
 
-# Both targets, one after the other, each for FUZZ_SECONDS.
-fuzz: fuzz-decode fuzz-extract
+# The codec's own targets: implode then explode at every level, mode and
+# dictionary, and each push direction against the one-shot call, cut where
+# the input says; seeds from the tests' data, findings kept in
+# fuzz/regressions.
+.PHONY: fuzz-codec
+CODEC_FUZZ_TARGETS = implode_roundtrip_fuzz explode_push_fuzz implode_push_fuzz
+fuzz-codec: setup
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVODERI_FUZZ=ON -DVODERI_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target $(CODEC_FUZZ_TARGETS) write_codec_seeds
+	set -e; for target in $(CODEC_FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/$$target-corpus; \
+	  build-fuzz/write_codec_seeds $$target build-fuzz/$$target-seeds tests/data; \
+	  build-fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/$$target- build-fuzz/$$target-corpus build-fuzz/$$target-seeds fuzz/regressions; \
+	done
+
+# Every target, one after the other, each for FUZZ_SECONDS.
+fuzz: fuzz-decode fuzz-extract fuzz-codec
 
 SANITIZE_CXX ?= clang++
 

@@ -100,9 +100,9 @@ VODERI_API size_t voderi_implode_bound(size_t input_size);
  * in 22 bits (ASCII literals, 1024-byte dictionary, a distance of at most
  * 16), so the bound is a little under 188.4 times the stream's size:
  * 0 below 5 bytes, 1 for 5, 80 for 8, 188,327 for 1000. SIZE_MAX when it
- * does not fit a size_t. A damaged stream may decode up to 16 bits' worth
- * more before its fault shows, so with room of the bound it may end in
- * VODERI_OUTPUT_FULL instead of VODERI_BAD_STREAM. */
+ * does not fit a size_t. A damaged stream may use the bits of the end code
+ * it lacks for tokens: what it decodes before its fault shows stays within
+ * voderi_explode_bound(stream_size + 2). */
 VODERI_API size_t voderi_explode_bound(size_t stream_size);
 
 /* Implodes `input` into `output`. `options` NULL means the defaults. On

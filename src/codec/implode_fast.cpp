@@ -107,8 +107,9 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
                                                           two_literals + literal_cost[here[2]]);
     const bool pair_valid = pair_distance - 1 < std::min<std::uint32_t>(kLengthTwoMaxDistance, reach) && limit >= 2;
     const std::uint32_t pair_checked = pair_valid ? pair_distance : 0;
+    const unsigned pair_price = kLengthCost[2] + kPairDistanceCost[pair_checked];
     const bool take_pair = pair_valid & (((load_le64(here - pair_checked) ^ bytes) & 0xFFFF) == 0) &
-                           (kLengthCost[2] + kPairDistanceCost[pair_checked] < two_literals);
+                           (pair_price < two_literals);
     if (take_match) return {best, best_distance};
     return take_pair ? Token{2, pair_distance} : Token{1, 1};
 }
