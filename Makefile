@@ -108,5 +108,13 @@ tidy: setup
 	cmake --build build-tidy -j $(JOBS)
 	find src -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --warnings-as-errors='*'
 
+# The codec built without its inline assembly and its tests run on it.
+.PHONY: test-no-assembly
+test-no-assembly: setup
+	cmake -S . -B build-noasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_ASSEMBLY=OFF
+	cmake --build build-noasm -j $(JOBS) --target voderi_unit_tests voderi_diff_replay_tests \
+	  $(addsuffix _replay,$(CODEC_FUZZ_TARGETS))
+	ctest --test-dir build-noasm --output-on-failure -j $(JOBS) -R '^(Codec|Explode|Implode|Portable|.*_fuzz\.)'
+
 bench-extract: build
 	bench/extract_bench.sh $(BUILD)

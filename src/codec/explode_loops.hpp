@@ -133,7 +133,7 @@ static_assert(2 * kLongestWholeMatchBits <= 56 && kLongestWholeMatchBits + kLong
 template <bool kBmi2>
 [[gnu::always_inline]] inline TokenStep take_token(const FastTables& tables, std::uint64_t bits,
                                                    const std::uint8_t* out) {
-#ifdef VODERI_EXPLODE_BMI2
+#ifdef VODERI_EXPLODE_ASSEMBLY
     if constexpr (kBmi2) return take_token_bmi2(tables, bits, out);
 #endif
     return take_token_portably(tables, bits, out);
