@@ -43,8 +43,8 @@ template <typename T>
 std::unique_ptr<T[], FreeBlock> allocate_array(std::size_t count) {
     // Whole pages, at least one, as aligned_alloc wants a multiple of the
     // alignment.
-    const std::size_t bytes = std::max<std::size_t>(4096, (count * sizeof(T) + 4095) & ~std::size_t{4095});
-    return std::unique_ptr<T[], FreeBlock>(static_cast<T*>(std::aligned_alloc(4096, bytes)));
+    const std::size_t bytes = std::max(kPageSize, (count * sizeof(T) + kPageSize - 1) & ~(kPageSize - 1));
+    return std::unique_ptr<T[], FreeBlock>(static_cast<T*>(std::aligned_alloc(kPageSize, bytes)));
 }
 
 // Arrays for `capacity` bytes of input. The buffer's bytes past the input

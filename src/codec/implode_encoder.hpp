@@ -33,12 +33,15 @@
 
 namespace voderi::codec {
 
+// A memory page, in bytes: the work area's parts are aligned to it.
+inline constexpr std::size_t kPageSize = 4096;
+
 // Tables of the fast level's parser (positions modulo 65536, as in the
 // match finder, and checked against the data the same way). Page-aligned,
 // as the input buffer is, so that where they fall relative to it in the
 // cache does not depend on what the heap held before: left to chance, the
 // fast level's speed moved by a quarter from one program to another.
-struct alignas(4096) ImplodeFastTables {
+struct alignas(kPageSize) ImplodeFastTables {
     static constexpr unsigned kHeadBits = 13;
     static constexpr unsigned kSlots = 4;  // positions kept per 3-byte hash
     // The latest four positions per 3-byte hash, 16 bits each, the newest in
@@ -61,7 +64,7 @@ static_assert(kImplodeBlock % 65536 == 0, "the match finders keep positions modu
 inline constexpr std::uint32_t kImplodeRingSize = 2048;
 
 // The optimal levels' tables, page-aligned as the fast level's.
-struct alignas(4096) ImplodeOptimalTables {
+struct alignas(kPageSize) ImplodeOptimalTables {
     ImplodeTreeFinder tree;
     std::uint64_t rings[2][kImplodeRingSize];
     ImplodeMatchList lists[2];  // the finder's results at a position and the next
@@ -101,7 +104,7 @@ struct ImplodeEncoder {
     // The stream's options.
     Level level = Level::normal;
     unsigned dictionary_bits = 6;  // low distance bits of matches longer than 2
-    unsigned dictionary_size = 4096;
+    unsigned dictionary_size = kLargestDictionary;
     unsigned jump_length = 518;    // a match this long is taken without looking inside it
     bool lazy_jump = false;        // ... unless the next position has a longer one
     const std::uint8_t* distance_cost = nullptr;  // kDistanceCost of the dictionary

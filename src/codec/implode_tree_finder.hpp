@@ -55,7 +55,7 @@ struct ImplodeTreeFinder {
 
     const std::uint8_t* data = nullptr;  // the encoder's buffer, readable 8 bytes past data_end
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
-    unsigned dictionary_size = 4096;
+    unsigned dictionary_size = kLargestDictionary;
 
     std::uint16_t pair_last[1u << 16];    // newest position per byte pair
     std::uint16_t triple_last[2u << kTripleBits];  // newest two positions per hash of three bytes, the newer first
