@@ -78,7 +78,7 @@ ExplodeStop fail(ExplodeState& state, Result result) {
 // input rule first, then the dictionary byte, then the literal mode.
 ExplodeStop take_header(ExplodeState& state, std::span<const std::uint8_t> input, std::size_t& consumed) {
     const std::size_t count = std::min(input.size(), kSmallestStream - state.header_size);
-    std::memcpy(state.header + state.header_size, input.data(), count);
+    if (count != 0) std::memcpy(state.header + state.header_size, input.data(), count);
     state.header_size += static_cast<unsigned>(count);
     consumed = count;
     if (state.header_size < kSmallestStream) return ExplodeStop::input_needed;
