@@ -20,15 +20,15 @@ namespace {
 // into one function crowd the registers of the hot loop. On x86-64 each
 // comes twice, for any processor and for those with BMI2 (shifts by any
 // register, bit-field masks), picked at run time.
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::noinline]] ExplodeStop decode_tokens_any_processor(ExplodeState& state) {
-    return decode_tokens<kCodedLiterals, kDictionaryBits, kFirstBlock, false>(state);
+    return decode_tokens<kAsciiLiterals, kDictionaryBits, kFirstBlock, false>(state);
 }
 
 #ifdef VODERI_EXPLODE_BMI2
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock>
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::noinline, gnu::target("bmi,bmi2")]] ExplodeStop decode_tokens_bmi2(ExplodeState& state) {
-    return decode_tokens<kCodedLiterals, kDictionaryBits, kFirstBlock, true>(state);
+    return decode_tokens<kAsciiLiterals, kDictionaryBits, kFirstBlock, true>(state);
 }
 #endif
 
@@ -48,22 +48,22 @@ bool bmi2_loops_chosen() {
 #endif
 }
 
-template <bool kCodedLiterals, unsigned kDictionaryBits>
+template <bool kAsciiLiterals, unsigned kDictionaryBits>
 ExplodeLoops loops_for([[maybe_unused]] bool bmi2) {
 #ifdef VODERI_EXPLODE_BMI2
     if (bmi2)
-        return {&decode_tokens_bmi2<kCodedLiterals, kDictionaryBits, true>,
-                &decode_tokens_bmi2<kCodedLiterals, kDictionaryBits, false>};
+        return {&decode_tokens_bmi2<kAsciiLiterals, kDictionaryBits, true>,
+                &decode_tokens_bmi2<kAsciiLiterals, kDictionaryBits, false>};
 #endif
-    return {&decode_tokens_any_processor<kCodedLiterals, kDictionaryBits, true>,
-            &decode_tokens_any_processor<kCodedLiterals, kDictionaryBits, false>};
+    return {&decode_tokens_any_processor<kAsciiLiterals, kDictionaryBits, true>,
+            &decode_tokens_any_processor<kAsciiLiterals, kDictionaryBits, false>};
 }
 
-template <bool kCodedLiterals>
+template <bool kAsciiLiterals>
 ExplodeLoops loops_for(unsigned dictionary_bits, bool bmi2) {
-    if (dictionary_bits == 4) return loops_for<kCodedLiterals, 4>(bmi2);
-    if (dictionary_bits == 5) return loops_for<kCodedLiterals, 5>(bmi2);
-    return loops_for<kCodedLiterals, 6>(bmi2);
+    if (dictionary_bits == 4) return loops_for<kAsciiLiterals, 4>(bmi2);
+    if (dictionary_bits == 5) return loops_for<kAsciiLiterals, 5>(bmi2);
+    return loops_for<kAsciiLiterals, 6>(bmi2);
 }
 
 ExplodeStop fail(ExplodeState& state, Result result) {

@@ -41,17 +41,17 @@ inline const std::uint8_t* fast_loop_end(const BitReader& in) {
 
 // The most one round writes from where it starts, copy overrun included,
 // in bytes: 2 literals and a match of at most 518 bytes with up to 30 bytes
-// of overrun (plain literals), or a whole match of at most 23 and a match
-// of at most 518 with its overrun (coded literals).
+// of overrun (binary literals), or a whole match of at most 23 and a match
+// of at most 518 with its overrun (ASCII literals).
 constexpr std::size_t kRoundOutput = 23 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 
-// Plain literals: up to 3 literals and then at most one match a round. A
-// match after 2 plain literals (18 bits) fits in one refill.
-static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
+// Binary literals: up to 3 literals and then at most one match a round. A
+// match after 2 binary literals (18 bits) fits in one refill.
+static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 binary literals and a match");
 
 template <unsigned kDictionaryBits, bool kFirstBlock>
-[[gnu::always_inline]] inline FastStop decode_fast_plain(BitReader& reader, std::uint8_t*& output_end,
+[[gnu::always_inline]] inline FastStop decode_fast_binary(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
@@ -114,7 +114,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
     return stop;
 }
 
-// Coded literals: two tokens a round, literal or match alike. For each,
+// ASCII literals: two tokens a round, literal or match alike. For each,
 // the literal slot and the whole-match entry are both looked up, and the
 // flag picks between them without a branch: the token's bits, its length
 // (1 for a literal) and where its bytes come from (the match's source, or
@@ -140,7 +140,7 @@ template <bool kBmi2>
 }
 
 template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
-[[gnu::always_inline]] inline FastStop decode_fast_coded(BitReader& reader, std::uint8_t*& output_end,
+[[gnu::always_inline]] inline FastStop decode_fast_ascii(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
@@ -214,13 +214,13 @@ done:
     return stop;
 }
 
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
 [[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
                                                    ExplodeWindow& window) {
-    if constexpr (kCodedLiterals)
-        return decode_fast_coded<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
+    if constexpr (kAsciiLiterals)
+        return decode_fast_ascii<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
     else
-        return decode_fast_plain<kDictionaryBits, kFirstBlock>(reader, output_end, window);
+        return decode_fast_binary<kDictionaryBits, kFirstBlock>(reader, output_end, window);
 }
 
 // Decodes tokens into the window until the end code, an error, a full
@@ -229,7 +229,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool 
 // taking bytes only as far as the token needs. Whether the output is in its
 // first block changes only when the window slides, between runs, so each
 // run has one fast loop: two would crowd each other's registers.
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
 [[gnu::always_inline]] inline ExplodeStop decode_tokens(ExplodeState& state) {
     ExplodeWindow& window = state.window;
     BitReader in = state.in;
@@ -237,7 +237,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool 
     std::uint8_t* const block_end = window.block_end();
     ExplodeStop stop_with;
     for (;;) {
-        const FastStop stop = decode_fast<kCodedLiterals, kDictionaryBits, kFirstBlock, kBmi2>(in, out, window);
+        const FastStop stop = decode_fast<kAsciiLiterals, kDictionaryBits, kFirstBlock, kBmi2>(in, out, window);
         if (stop == FastStop::end_of_stream) {
             stop_with = ExplodeStop::end_of_stream;
             break;
@@ -256,7 +256,7 @@ template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool 
         // loop needs no register to keep it.)
         in.end = state.in.end;
         in.refill_bytes();
-        const Token token = decode_token<kCodedLiterals>(in.bits, kDictionaryBits);
+        const Token token = decode_token<kAsciiLiterals>(in.bits, kDictionaryBits);
         if (token.bits > in.count) {
             // The token needs more than has been given, all of which is in
             // `bits` now.

@@ -1,4 +1,4 @@
-// The coded-literal loop's token step on x86-64 with BMI2, written as the
+// The ASCII-literal loop's token step on x86-64 with BMI2, written as the
 // instructions it takes. Only the x86-64 build of GCC and Clang has it;
 // elsewhere the portable step in explode_tokens.hpp serves alone. The build
 // option VODERI_ASSEMBLY=OFF (which defines VODERI_NO_ASSEMBLY) leaves it
