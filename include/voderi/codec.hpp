@@ -168,7 +168,7 @@ private:
 
 class VODERI_API Encoder {
 public:
-    // Allocates the work area of the normal level (about 1.9 MiB), ready for
+    // Allocates the work area of the normal level (about 1.7 MiB), ready for
     // a stream to be pushed with the default options; throws
     // std::bad_alloc. The other levels' parts, and a second literal mode's
     // for automatic literals, come with their first stream and are kept

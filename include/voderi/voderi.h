@@ -99,7 +99,7 @@ VODERI_API size_t voderi_implode_bound(size_t input_size);
  * decodes to that many. The format's highest expansion is a 518-byte match
  * in 22 bits (ASCII literals, 1024-byte dictionary, a distance of at most
  * 16), so the bound is a little under 188.4 times the stream's size:
- * 0 below 5 bytes, 1 for 5, 80 for 8, 188,327 for 1000. SIZE_MAX when it
+ * 0 below 5 bytes, 1 for 5, 520 for 8, 187,262 for 1000. SIZE_MAX when it
  * does not fit a size_t. A damaged stream may use the bits of the end code
  * it lacks for tokens: what it decodes before its fault shows stays within
  * voderi_explode_bound(stream_size + 2). */
@@ -187,15 +187,15 @@ VODERI_API int voderi_decoder_push(voderi_decoder *decoder, const unsigned char 
                                    size_t *consumed, unsigned char *output, size_t output_capacity, size_t *produced,
                                    int last);
 
-/* An encoder with the work area of the normal level (about 1.9 MiB), ready
+/* An encoder with the work area of the normal level (about 1.7 MiB), ready
  * for a stream with the default options; NULL when there is no memory. */
 VODERI_API voderi_encoder *voderi_encoder_new(void);
 /* Frees the encoder; NULL is fine. */
 VODERI_API void voderi_encoder_free(voderi_encoder *encoder);
 /* Begins a new stream with `options` (NULL or zero-filled: the defaults),
  * forgetting the one before. A level used for the first time gets its part
- * of the work area then (the fast level about 0.5 MiB, 0.7 MiB with
- * automatic literals; the normal and best levels about 1.9 MiB, 2.5 MiB
+ * of the work area then (the fast level about 0.4 MiB, 0.65 MiB with
+ * automatic literals; the normal and best levels about 1.7 MiB, 2.3 MiB
  * with automatic literals), kept for later streams. VODERI_BAD_ARGUMENT for
  * options out of range and VODERI_NO_MEMORY leave the encoder in that
  * error until a start succeeds. */
@@ -204,9 +204,10 @@ VODERI_API int voderi_encoder_start(voderi_encoder *encoder, const voderi_implod
  * input and produced the whole stream, end code included; then VODERI_OK,
  * and later calls return VODERI_OK and take nothing until the next start.
  * The encoder chooses its tokens a block at a time, so output lags input:
- * it holds up to 135,688 bytes of input (128 KiB to parse, 4 KiB of history
- * before it and 520 bytes of lookahead after) before it writes anything of
- * them. With VODERI_LITERALS_AUTO it also holds both literal modes' streams
+ * it takes up to 135,688 bytes of input before the first block's stream
+ * comes (the header's two bytes come at once), and after that holds up to
+ * 131,592 bytes not yet encoded (a block of 128 KiB and the 520 bytes of
+ * lookahead after it). With VODERI_LITERALS_AUTO it also holds both literal modes' streams
  * back until it has chosen the mode: until the input ends or one of the
  * streams reaches 4 MiB (about 10 MiB of typical input). While output
  * waits for room it takes no more input than its buffer holds. */
