@@ -105,8 +105,24 @@ fuzz-pack-extract: setup
 	  -artifact_prefix=build-fuzz/pack-extract- build-fuzz/pack-extract-corpus build-fuzz/pack-extract-seeds \
 	  fuzz/regressions/pack-extract
 
+# The codec's own targets: implode then explode at every level, mode and
+# dictionary, and each push direction against the one-shot call, cut where
+# the input says; seeds from the tests' data, findings kept in
+# fuzz/regressions.
+.PHONY: fuzz-codec
+CODEC_FUZZ_TARGETS = implode_roundtrip_fuzz explode_push_fuzz implode_push_fuzz
+fuzz-codec: setup
+	$(FUZZ_CONFIGURE)
+	cmake --build build-fuzz -j $(JOBS) --target $(CODEC_FUZZ_TARGETS) write_codec_seeds
+	set -e; for target in $(CODEC_FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/$$target-corpus; \
+	  build-fuzz/write_codec_seeds $$target build-fuzz/$$target-seeds tests/data; \
+	  build-fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=20000 -timeout=10 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/$$target- build-fuzz/$$target-corpus build-fuzz/$$target-seeds fuzz/regressions; \
+	done
+
 # Every target, one after the other, each for FUZZ_SECONDS.
-fuzz: fuzz-decode fuzz-extract fuzz-reader fuzz-pack-extract
+fuzz: fuzz-decode fuzz-extract fuzz-reader fuzz-pack-extract fuzz-codec
 
 SANITIZE_CXX ?= clang++
 
@@ -123,6 +139,14 @@ tidy: setup
 	  -DCMAKE_CXX_FLAGS=-Werror -DVODERI_TESTS=OFF
 	cmake --build build-tidy -j $(JOBS)
 	find src -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --warnings-as-errors='*'
+
+# The codec built without its inline assembly and its tests run on it.
+.PHONY: test-no-assembly
+test-no-assembly: setup
+	cmake -S . -B build-noasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_ASSEMBLY=OFF
+	cmake --build build-noasm -j $(JOBS) --target voderi_unit_tests voderi_diff_replay_tests \
+	  $(addsuffix _replay,$(CODEC_FUZZ_TARGETS))
+	ctest --test-dir build-noasm --output-on-failure -j $(JOBS) -R '^(Codec|Explode|Implode|Portable|.*_fuzz\.)'
 
 bench-extract: build
 	bench/extract_bench.sh $(BUILD)

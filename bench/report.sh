@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The benchmark report: decode, encode and extraction, each stage's own
-# tables, then one summary of every figure against its target. Reads the
+# The benchmark report: decode, encode, the library through its C interface
+# and extraction, each stage's own tables, then one summary of every figure
+# against its target. Reads the
 # large inputs from ../shared/corpus and says so when they are missing.
 #
 #   bench/report.sh BUILD_DIR BENCH_BUILD_DIR
@@ -17,6 +18,8 @@ section "decode: explode on the 64 MiB benchmark streams"
 "$here/decode.sh" "$bench_build/voderi_decode_bench" | tee "$logs/decode"
 section "encode: implode levels and sizes against the reference encoder"
 "$bench_build/voderi_encode_bench" | tee "$logs/encode"
+section "library: small blocks through the C interface, push decoding"
+"$bench_build/voderi_library_bench" | tee "$logs/library"
 section "extract: a one-member self-extracting file against voderi explode"
 "$here/extract_bench.sh" "$build" | tee "$logs/extract"
 
@@ -28,6 +31,7 @@ section "summary"
                    printf "decode|%s MB/s (processor time)|%s|%s\n", m, v, m == "binary" ? ">= 1000" : ">= 800" }
        /callbacks included/ { printf "decode|%s instructions per output byte|%s|%s\n", m, $(NF - 5), m == "binary" ? "<= 8" : "<= 10" }' "$logs/decode"
   grep -E '^  (met|MISSED) ' "$logs/encode" | sed -E 's/^  (met|MISSED) +(.*)$/encode|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
+  grep -E '^  (met|MISSED) ' "$logs/library" | sed -E 's/^  (met|MISSED) +(.*)$/library|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
   awk '/^extract \/ decode time/ { printf "extract|extraction time / decode time|%s|<= 1.3\n", $5 }
        /^extraction peak RSS/ { printf "extract|extraction peak RSS (MiB)|%s|< 8\n", $4 }' "$logs/extract"
 } | awk -F'|' 'BEGIN { printf "%-8s %-92s %-10s %s\n", "stage", "figure", "value", "target" }

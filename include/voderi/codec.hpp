@@ -1,21 +1,27 @@
 // libvoderi's C++ interface: the DCL implode stream format, both ways.
 //
 //     std::vector<std::uint8_t> stream(voderi::implode_bound(text.size()));
-//     const voderi::Written packed = voderi::implode(text, stream, {voderi::LiteralMode::coded});
+//     const voderi::Written packed = voderi::implode(text, stream, {voderi::LiteralMode::ascii});
 //     stream.resize(packed.size);
 //
-//     voderi::Decoder decoder;  // one work area, reused by every call
+//     voderi::Decoder decoder;  // one work area, reused by every stream
 //     voderi::Result result = decoder.explode(
 //         [&](std::span<std::uint8_t> buffer) { return std::fread(buffer.data(), 1, buffer.size(), in); },
 //         [&](std::span<const std::uint8_t> block) { return std::fwrite(block.data(), 1, block.size(), out) == block.size(); });
 //
-// Two ways in. The free functions work between buffers, each call with a
-// work area of its own. A Decoder or an Encoder owns its work area,
-// allocated once when it is made, and serves one call at a time, streaming
-// through callbacks or between buffers. Nothing is shared between objects
-// or calls, so any number of them can run on different threads at once.
+//     // or pushed, a piece at a time as it arrives:
+//     voderi::Pushed step = decoder.push(piece, room);  // step.consumed, step.produced; Result::more: call again
 //
-// The numbers of Result are those of the C interface (voderi.h).
+// Three ways in. The free functions work between buffers, each call with a
+// work area of its own. A Decoder or an Encoder owns its work area, keeps it
+// from stream to stream, and serves one stream at a time: whole, between
+// buffers or through callbacks, or pushed a piece at a time (push: hand over
+// what input has arrived and what output room there is, get what can be
+// made, come back later). Nothing is shared between objects or calls, so any
+// number of them can run on different threads at once.
+//
+// The numbers of Result are those of the C interface (voderi.h), whose
+// comments tell the push calls' rules in full.
 #pragma once
 
 #include <concepts>
@@ -39,26 +45,30 @@ enum class Result : int {
     bad_argument = VODERI_BAD_ARGUMENT,          // options out of range, a missing callback
     write_failed = VODERI_WRITE_FAILED,          // the write callback asked to stop
     no_memory = VODERI_NO_MEMORY,
+    more = VODERI_MORE,                          // a push call not finished: more input or room, and again
+    read_failed = VODERI_READ_FAILED,            // the read callback returned kReadError
 };
 
 enum class LiteralMode : int {
-    plain = 0,      // literals as 8-bit bytes
-    coded = 1,      // literals by a fixed code that favours text
-    automatic = 2,  // whichever of the two gives the smaller stream (see ImplodeOptions)
+    binary = VODERI_LITERALS_BINARY,   // literals as 8-bit bytes
+    ascii = VODERI_LITERALS_ASCII,     // literals by a fixed code that favours text
+    automatic = VODERI_LITERALS_AUTO,  // whichever of the two gives the smaller stream (see ImplodeOptions)
+    plain = binary,                    // the names of earlier versions
+    coded = ascii,
 };
 
 enum class Level : int { fast = VODERI_LEVEL_FAST, normal = VODERI_LEVEL_NORMAL, best = VODERI_LEVEL_BEST };
 
 // LiteralMode::automatic makes one search of the input serve both literal
 // modes: the encoder writes both streams, holding them in memory, and puts
-// out the smaller (plain literals on a tie). At the normal and best levels
+// out the smaller (binary literals on a tie). At the normal and best levels
 // that stream is exactly the one the smaller mode gives alone; the fast
 // level writes the tokens of one greedy parse in both modes, priced in the
 // literals of the mode ahead. The held streams take memory as they grow:
 // once one reaches 4 MiB (about 10 MiB of typical input) the mode that is
 // smaller so far is chosen for the rest of the input.
 struct ImplodeOptions {
-    LiteralMode literal_mode = LiteralMode::plain;
+    LiteralMode literal_mode = LiteralMode::binary;
     unsigned dictionary_size = 4096;  // 1024, 2048 or 4096 bytes
     Level level = Level::normal;
 };
@@ -77,13 +87,26 @@ struct Written {
     std::size_t size;
 };
 
+// What a push call did: its result (ok, more, or an error), how many bytes
+// of the input it took and how many of the output it wrote.
+struct Pushed {
+    Result result;
+    std::size_t consumed;
+    std::size_t produced;
+};
+
 // Full output blocks of the stream explode, in bytes.
 inline constexpr std::size_t kExplodeBlockSize = VODERI_EXPLODE_BLOCK_SIZE;
+
+// What a reader returns to report a failure, which ends its call with
+// read_failed.
+inline constexpr std::size_t kReadError = VODERI_READ_ERROR;
 
 // Callables for the streaming calls: a reader fills the span it is given
 // (fewer bytes than its size are fine at any time; 0 means the input has
 // ended) and returns how many it placed; a writer takes every byte of the
 // span and returns true to go on, false to stop the call with write_failed.
+// A reader reports a failure by returning kReadError.
 template <typename F>
 concept Reader = std::invocable<F&, std::span<std::uint8_t>> &&
                  std::convertible_to<std::invoke_result_t<F&, std::span<std::uint8_t>>, std::size_t>;
@@ -96,6 +119,9 @@ VODERI_API std::string_view result_text(Result result) noexcept;
 // The largest stream implode can produce for `input_size` bytes, whatever
 // the options; SIZE_MAX when that does not fit a size_t.
 VODERI_API std::size_t implode_bound(std::size_t input_size) noexcept;
+// The most bytes a valid stream of `stream_size` bytes can decode to, as
+// voderi_explode_bound.
+VODERI_API std::size_t explode_bound(std::size_t stream_size) noexcept;
 // Whether implode takes `options`.
 VODERI_API bool valid_options(const ImplodeOptions& options) noexcept;
 
@@ -111,18 +137,28 @@ public:
     // the two).
     enum class Loops { automatic, portable };
 
-    // Allocates the work area (about 70 KiB); throws std::bad_alloc.
+    // Allocates the work area (about 70 KiB), ready for a stream to be
+    // pushed; throws std::bad_alloc.
     explicit Decoder(Loops loops = Loops::automatic);
     ~Decoder();
     Decoder(Decoder&&) noexcept;
     Decoder& operator=(Decoder&&) noexcept;
 
+    // A whole stream each, starting afresh.
     Result explode(voderi_read_fn read, voderi_write_fn write, void* context);
     template <Reader Read, Writer Write>
     Result explode(Read&& read, Write&& write);
     Written explode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
-    // Why the last call ended with bad_stream; none after any other result.
+    // A stream pushed a piece at a time, as voderi_decoder_push: ok when the
+    // end code is decoded and all output produced (`consumed` then stops
+    // right after the stream's last byte), more while it needs input or
+    // room, else the stream's error, which stays until start().
+    Pushed push(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, bool last = false);
+    // Forgets the stream so far: ready for a new one.
+    void start() noexcept;
+
+    // Why the stream ended with bad_stream; none after any other result.
     StreamFault fault() const noexcept;
 
 private:
@@ -132,19 +168,30 @@ private:
 
 class VODERI_API Encoder {
 public:
-    // Allocates the work area (about 2.5 MiB); throws std::bad_alloc. With
-    // automatic literals a call holds up to 8 MiB more, kept for the next
-    // call (no_memory when it cannot be had).
+    // Allocates the work area of the normal level (about 1.7 MiB), ready for
+    // a stream to be pushed with the default options; throws
+    // std::bad_alloc. The other levels' parts, and a second literal mode's
+    // for automatic literals, come with their first stream and are kept
+    // (no_memory when they cannot be had). With automatic literals a
+    // stream holds up to 8 MiB more, kept for the next one.
     Encoder();
     ~Encoder();
     Encoder(Encoder&&) noexcept;
     Encoder& operator=(Encoder&&) noexcept;
 
+    // A whole stream each, starting afresh.
     Result implode(const ImplodeOptions& options, voderi_read_fn read, voderi_write_fn write, void* context);
     template <Reader Read, Writer Write>
     Result implode(const ImplodeOptions& options, Read&& read, Write&& write);
     Written implode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                     const ImplodeOptions& options = {});
+
+    // A new stream to be pushed (bad_argument, no_memory: the error stays
+    // until a start succeeds), and the push call, as voderi_encoder_push:
+    // more until a call with `last` has taken all its input and produced
+    // the whole stream, then ok.
+    Result start(const ImplodeOptions& options = {});
+    Pushed push(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, bool last = false);
 
 private:
     struct State;
@@ -166,7 +213,7 @@ struct Pair {
     Write& write;
 
     static std::size_t read_thunk(void* context, unsigned char* buffer, std::size_t size) {
-        return static_cast<Pair*>(context)->read(std::span<std::uint8_t>(buffer, size));
+        return static_cast<std::size_t>(static_cast<Pair*>(context)->read(std::span<std::uint8_t>(buffer, size)));
     }
     static int write_thunk(void* context, const unsigned char* data, std::size_t size) {
         return static_cast<Pair*>(context)->write(std::span<const std::uint8_t>(data, size)) ? 0 : 1;

@@ -64,6 +64,15 @@ struct BitReader {
     // The 8 bytes from `next`, the first in the low byte.
     std::uint64_t next_word() const { return load_le64(next); }
 
+    // Takes the bits and the place of a copy that decoded on from this
+    // reader; the end stays. (A loop over a copy keeps it in registers, and
+    // the end, which it never changes, then needs no register of its own.)
+    void take_position(const BitReader& copy) {
+        bits = copy.bits;
+        count = copy.count;
+        next = copy.next;
+    }
+
     void restart(const std::uint8_t* begin, std::size_t size) {
         next = begin;
         end = begin + size;

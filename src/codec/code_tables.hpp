@@ -14,6 +14,13 @@ inline constexpr unsigned kMinMatchLength = 2;
 inline constexpr unsigned kMaxMatchLength = 518;
 inline constexpr unsigned kEndLength = 519;
 
+// Header bytes and the shortest end code: the smallest stream there is.
+inline constexpr std::size_t kSmallestStream = 4;
+
+// The largest dictionary, in bytes: the farthest any distance reaches, so
+// the history that the decoder keeps and that the encoder searches.
+inline constexpr unsigned kLargestDictionary = 4096;
+
 // A length-2 match always carries 2 low distance bits, so it reaches at
 // most 64 * 4 = 256 bytes back whatever the dictionary.
 inline constexpr unsigned kLengthTwoLowBits = 2;

@@ -1,12 +1,8 @@
-// The C++ interface (voderi/codec.hpp) over the codec's internals.
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <limits>
+// The C++ interface (voderi/codec.hpp) over the codec's engines.
 #include <new>
 
-#include "codec/explode.hpp"
-#include "codec/implode.hpp"
+#include "codec/explode_calls.hpp"
+#include "codec/implode_calls.hpp"
 #include "codec/implode_encoder.hpp"
 #include "voderi/codec.hpp"
 
@@ -14,36 +10,11 @@ namespace voderi {
 
 namespace {
 
-// A one-shot call's buffers behind the streaming callbacks.
-struct MemoryIo {
-    std::span<const std::uint8_t> input;
-    std::size_t consumed = 0;
-    std::span<std::uint8_t> output;
-    std::size_t written = 0;
-    bool full = false;  // a write did not fit
-
-    static std::size_t read(void* context, unsigned char* buffer, std::size_t size) {
-        auto& io = *static_cast<MemoryIo*>(context);
-        const std::size_t count = std::min(size, io.input.size() - io.consumed);
-        if (count != 0) std::memcpy(buffer, io.input.data() + io.consumed, count);
-        io.consumed += count;
-        return count;
-    }
-
-    // Fills the output as far as it goes; what does not fit stops the call.
-    static int write(void* context, const unsigned char* data, std::size_t size) {
-        auto& io = *static_cast<MemoryIo*>(context);
-        const std::size_t count = std::min(size, io.output.size() - io.written);
-        if (count != 0) std::memcpy(io.output.data() + io.written, data, count);
-        io.written += count;
-        io.full = count < size;
-        return io.full ? 1 : 0;
-    }
-
-    Written result(Result result) const {
-        return {result == Result::write_failed && full ? Result::output_full : result, written};
-    }
-};
+// A one-shot call is one push with all of the input and all of the room:
+// wanting more can then only mean wanting room.
+Written one_shot(const Pushed& pushed) {
+    return {pushed.result == Result::more ? Result::output_full : pushed.result, pushed.produced};
+}
 
 }  // namespace
 
@@ -60,22 +31,14 @@ std::string_view result_text(Result result) noexcept {
         case Result::bad_argument: return "an argument is missing or out of range";
         case Result::write_failed: return "the output was refused";
         case Result::no_memory: return "out of memory";
+        case Result::more: return "more input or output room is needed";
+        case Result::read_failed: return "the input could not be read";
     }
     return "unknown result";
 }
 
-std::size_t implode_bound(std::size_t input_size) noexcept {
-    // Header, then at most 14 bits a byte (a literal's flag and longest
-    // code: no parse takes a match that costs more than its literals), the
-    // 16-bit end code, and the last byte's padding: 4 + ceil(7n / 4) bytes.
-    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-    const std::size_t quarters = input_size / 4 * 3 + (3 * (input_size % 4) + 3) / 4;  // ceil(3n / 4)
-    if (input_size > kMax - 4 - quarters) return kMax;
-    return 4 + input_size + quarters;
-}
-
 bool valid_options(const ImplodeOptions& options) noexcept {
-    const bool mode = options.literal_mode == LiteralMode::plain || options.literal_mode == LiteralMode::coded ||
+    const bool mode = options.literal_mode == LiteralMode::binary || options.literal_mode == LiteralMode::ascii ||
                       options.literal_mode == LiteralMode::automatic;
     const bool dictionary =
         options.dictionary_size == 1024 || options.dictionary_size == 2048 || options.dictionary_size == 4096;
@@ -85,22 +48,34 @@ bool valid_options(const ImplodeOptions& options) noexcept {
 
 struct Decoder::State {
     codec::ExplodeState explode;
-    bool portable_loops = false;
 };
 
-Decoder::Decoder(Loops loops) : state_(std::make_unique<State>()) { state_->portable_loops = loops == Loops::portable; }
+Decoder::Decoder(Loops loops) : state_(new State) {
+    state_->explode.portable_loops = loops == Loops::portable;
+    codec::explode_start(state_->explode);
+}
 Decoder::~Decoder() = default;
 Decoder::Decoder(Decoder&&) noexcept = default;
 Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 
 Result Decoder::explode(voderi_read_fn read, voderi_write_fn write, void* context) {
     if (state_ == nullptr || read == nullptr || write == nullptr) return Result::bad_argument;
-    return codec::explode_stream(state_->explode, {read, write, context}, state_->portable_loops);
+    return codec::explode_stream(state_->explode, {read, write, context});
 }
 
 Written Decoder::explode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
-    MemoryIo io{input, 0, output};
-    return io.result(explode(&MemoryIo::read, &MemoryIo::write, &io));
+    if (state_ == nullptr) return {Result::bad_argument, 0};
+    codec::explode_start(state_->explode);
+    return one_shot(codec::explode_push(state_->explode, input, output, true));
+}
+
+Pushed Decoder::push(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, bool last) {
+    if (state_ == nullptr) return {Result::bad_argument, 0, 0};
+    return codec::explode_push(state_->explode, input, output, last);
+}
+
+void Decoder::start() noexcept {
+    if (state_ != nullptr) codec::explode_start(state_->explode);
 }
 
 StreamFault Decoder::fault() const noexcept { return state_ ? state_->explode.fault : StreamFault::none; }
@@ -109,7 +84,9 @@ struct Encoder::State {
     codec::ImplodeEncoder encoder;
 };
 
-Encoder::Encoder() : state_(std::make_unique<State>()) {}
+Encoder::Encoder() : state_(new State) {
+    if (start() == Result::no_memory) throw std::bad_alloc();
+}
 Encoder::~Encoder() = default;
 Encoder::Encoder(Encoder&&) noexcept = default;
 Encoder& Encoder::operator=(Encoder&&) noexcept = default;
@@ -122,8 +99,25 @@ Result Encoder::implode(const ImplodeOptions& options, voderi_read_fn read, vode
 
 Written Encoder::implode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                          const ImplodeOptions& options) {
-    MemoryIo io{input, 0, output};
-    return io.result(implode(options, &MemoryIo::read, &MemoryIo::write, &io));
+    if (state_ == nullptr || !valid_options(options)) return {Result::bad_argument, 0};
+    if (codec::implode_start(state_->encoder, options, input.size()) != Result::ok) return {Result::no_memory, 0};
+    return one_shot(codec::implode_push(state_->encoder, input, output, true));
+}
+
+Result Encoder::start(const ImplodeOptions& options) {
+    if (state_ == nullptr) return Result::bad_argument;
+    codec::ImplodeEncoder& encoder = state_->encoder;
+    if (!valid_options(options)) {
+        encoder.phase = codec::ImplodeEncoder::Phase::failed;
+        encoder.failure = Result::bad_argument;
+        return Result::bad_argument;
+    }
+    return codec::implode_start(encoder, options, codec::kUnknownSize);
+}
+
+Pushed Encoder::push(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, bool last) {
+    if (state_ == nullptr) return {Result::bad_argument, 0, 0};
+    return codec::implode_push(state_->encoder, input, output, last);
 }
 
 Written explode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) noexcept {
@@ -138,12 +132,12 @@ Written explode(std::span<const std::uint8_t> input, std::span<std::uint8_t> out
 Written implode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                 const ImplodeOptions& options) noexcept {
     if (!valid_options(options)) return {Result::bad_argument, 0};
-    try {
-        Encoder encoder;
-        return encoder.implode(input, output, options);
-    } catch (const std::bad_alloc&) {
+    // Only what this input needs: a work area of the level, its arrays
+    // sized by the input.
+    std::unique_ptr<codec::ImplodeEncoder> encoder(new (std::nothrow) codec::ImplodeEncoder);
+    if (encoder == nullptr || codec::implode_start(*encoder, options, input.size()) != Result::ok)
         return {Result::no_memory, 0};
-    }
+    return one_shot(codec::implode_push(*encoder, input, output, true));
 }
 
 }  // namespace voderi

@@ -1,6 +1,9 @@
 // The decoder's loops, as templates over the literal mode, the dictionary
 // size, whether the output is still in its first block, and whether the
 // processor has BMI2. explode.cpp makes one copy of them for each.
+//
+// A stream's bytes come in pieces; the loops decode what one piece holds,
+// the bit reader keeping the bits of a token cut between pieces.
 #pragma once
 
 #include <algorithm>
@@ -28,8 +31,8 @@ enum class FastStop { input_low, block_full, end_of_stream, distance_too_far };
 //
 // A distance can reach before the output's start only while the output is
 // shorter than the dictionary, so only the variant for the first block
-// checks distances. Both stop when the block is full, for the caller to
-// hand it over.
+// checks distances. Both stop when the block is full, for its bytes to be
+// handed over.
 
 // Where the fast loops stop: a word refill reads 8 bytes.
 inline const std::uint8_t* fast_loop_end(const BitReader& in) {
@@ -38,17 +41,17 @@ inline const std::uint8_t* fast_loop_end(const BitReader& in) {
 
 // The most one round writes from where it starts, copy overrun included,
 // in bytes: 2 literals and a match of at most 518 bytes with up to 30 bytes
-// of overrun (plain literals), or a whole match of at most 23 and a match
-// of at most 518 with its overrun (coded literals).
+// of overrun (binary literals), or a whole match of at most 23 and a match
+// of at most 518 with its overrun (ASCII literals).
 constexpr std::size_t kRoundOutput = 23 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 
-// Plain literals: up to 3 literals and then at most one match a round. A
-// match after 2 plain literals (18 bits) fits in one refill.
-static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 plain literals and a match");
+// Binary literals: up to 3 literals and then at most one match a round. A
+// match after 2 binary literals (18 bits) fits in one refill.
+static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 binary literals and a match");
 
 template <unsigned kDictionaryBits, bool kFirstBlock>
-[[gnu::always_inline]] inline FastStop decode_fast_plain(BitReader& reader, std::uint8_t*& output_end,
+[[gnu::always_inline]] inline FastStop decode_fast_binary(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
@@ -97,7 +100,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
             length = long_match.length;
         }
         if constexpr (kFirstBlock) {
-            // out is at least kHistorySize into the window, so this stays
+            // out is at least kLargestDictionary into the window, so this stays
             // inside it even for a bad distance.
             if (out - distance < output_start) {
                 stop = FastStop::distance_too_far;
@@ -106,12 +109,12 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
         }
         out = copy_match(out, distance, length);
     }
-    reader = in;
+    reader.take_position(in);
     output_end = out;
     return stop;
 }
 
-// Coded literals: two tokens a round, literal or match alike. For each,
+// ASCII literals: two tokens a round, literal or match alike. For each,
 // the literal slot and the whole-match entry are both looked up, and the
 // flag picks between them without a branch: the token's bits, its length
 // (1 for a literal) and where its bytes come from (the match's source, or
@@ -130,14 +133,14 @@ static_assert(2 * kLongestWholeMatchBits <= 56 && kLongestWholeMatchBits + kLong
 template <bool kBmi2>
 [[gnu::always_inline]] inline TokenStep take_token(const FastTables& tables, std::uint64_t bits,
                                                    const std::uint8_t* out) {
-#ifdef VODERI_EXPLODE_BMI2
+#ifdef VODERI_EXPLODE_ASSEMBLY
     if constexpr (kBmi2) return take_token_bmi2(tables, bits, out);
 #endif
     return take_token_portably(tables, bits, out);
 }
 
 template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
-[[gnu::always_inline]] inline FastStop decode_fast_coded(BitReader& reader, std::uint8_t*& output_end,
+[[gnu::always_inline]] inline FastStop decode_fast_ascii(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
     BitReader in = reader;
@@ -206,65 +209,79 @@ template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
     }
 done:
     in.count &= 63;
-    reader = in;
+    reader.take_position(in);
     output_end = out;
     return stop;
 }
 
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
 [[gnu::always_inline]] inline FastStop decode_fast(BitReader& reader, std::uint8_t*& output_end,
                                                    ExplodeWindow& window) {
-    if constexpr (kCodedLiterals)
-        return decode_fast_coded<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
+    if constexpr (kAsciiLiterals)
+        return decode_fast_ascii<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
     else
-        return decode_fast_plain<kDictionaryBits, kFirstBlock>(reader, output_end, window);
+        return decode_fast_binary<kDictionaryBits, kFirstBlock>(reader, output_end, window);
 }
 
-// Decodes tokens into the window until the end code or an error, handing
-// full blocks to the write callback. `in` holds the bytes after the header.
-template <bool kCodedLiterals, unsigned kDictionaryBits, bool kBmi2>
-[[gnu::always_inline]] inline Decoded decode_tokens(ExplodeState& state, BitReader in, const StreamIo& io) {
+// Decodes tokens into the window until the end code, an error, a full
+// block or the end of the bytes in `state.in`. The fast loops serve while
+// at least 8 bytes are left; near the end of them, one token at a time,
+// taking bytes only as far as the token needs. Whether the output is in its
+// first block changes only when the window slides, between runs, so each
+// run has one fast loop: two would crowd each other's registers.
+template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
+[[gnu::always_inline]] inline ExplodeStop decode_tokens(ExplodeState& state) {
     ExplodeWindow& window = state.window;
-    std::uint8_t* out = window.block();
+    BitReader in = state.in;
+    std::uint8_t* out = state.out;
     std::uint8_t* const block_end = window.block_end();
-    const std::uint8_t* output_start = out;  // no distance may reach before it
+    ExplodeStop stop_with;
     for (;;) {
-        const FastStop stop = output_start == window.block()
-                                  ? decode_fast<kCodedLiterals, kDictionaryBits, true, kBmi2>(in, out, window)
-                                  : decode_fast<kCodedLiterals, kDictionaryBits, false, kBmi2>(in, out, window);
-        if (stop == FastStop::end_of_stream) return {Outcome::end_of_stream, out};
-        if (stop == FastStop::distance_too_far) return {Outcome::distance_too_far, out};
-
-        if (out >= block_end) {
-            out = window.flush_block(io.write, io.context, out);
-            if (out == nullptr) return {Outcome::write_refused, nullptr};
-            output_start = window.bytes;
+        const FastStop stop = decode_fast<kAsciiLiterals, kDictionaryBits, kFirstBlock, kBmi2>(in, out, window);
+        if (stop == FastStop::end_of_stream) {
+            stop_with = ExplodeStop::end_of_stream;
+            break;
         }
-        if (stop == FastStop::block_full) continue;
+        if (stop == FastStop::distance_too_far) {
+            state.fault = StreamFault::distance_too_far;
+            stop_with = ExplodeStop::failed;
+            break;
+        }
+        if (out >= block_end) {
+            stop_with = ExplodeStop::block_full;
+            break;
+        }
 
-        // Near the end of the delivered bytes, one token at a time, asking
-        // for more input only when a token needs it.
+        // (The end again from the state, never changed: so that the fast
+        // loop needs no register to keep it.)
+        in.end = state.in.end;
         in.refill_bytes();
-        const Token token = decode_token<kCodedLiterals>(in.bits, kDictionaryBits);
+        const Token token = decode_token<kAsciiLiterals>(in.bits, kDictionaryBits);
         if (token.bits > in.count) {
-            // The token needs more than what has been delivered so far, all
-            // of which is in `bits` now: ask for the next bytes.
-            const std::size_t delivered = std::min(io.read(io.context, state.input, kReadSize), kReadSize);
-            if (delivered == 0) return {Outcome::input_ended, out};
-            in.restart(state.input, delivered);
-            continue;
+            // The token needs more than has been given, all of which is in
+            // `bits` now.
+            stop_with = ExplodeStop::input_needed;
+            break;
         }
         in.drop(token.bits);
         if (token.length == 0) {
             *out++ = static_cast<std::uint8_t>(token.value);
         } else if (token.length == kEndOfStreamLength) {
-            return {Outcome::end_of_stream, out};
+            stop_with = ExplodeStop::end_of_stream;
+            break;
         } else {
-            if (token.value > static_cast<std::size_t>(out - output_start))
-                return {Outcome::distance_too_far, out};
+            const std::uint8_t* const output_start = kFirstBlock ? window.block() : window.bytes;
+            if (token.value > static_cast<std::size_t>(out - output_start)) {
+                state.fault = StreamFault::distance_too_far;
+                stop_with = ExplodeStop::failed;
+                break;
+            }
             out = copy_match(out, token.value, token.length);
         }
     }
+    state.in.take_position(in);
+    state.out = out;
+    return stop_with;
 }
 
 }  // namespace voderi::codec

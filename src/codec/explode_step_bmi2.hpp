@@ -1,6 +1,9 @@
-// The coded-literal loop's token step on x86-64 with BMI2, written as the
+// The ASCII-literal loop's token step on x86-64 with BMI2, written as the
 // instructions it takes. Only the x86-64 build of GCC and Clang has it;
-// elsewhere the portable step in explode_tokens.hpp serves alone.
+// elsewhere the portable step in explode_tokens.hpp serves alone. The build
+// option VODERI_ASSEMBLY=OFF (which defines VODERI_NO_ASSEMBLY) leaves it
+// out too: the loops for BMI2 processors then take the portable step,
+// compiled for BMI2.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +12,11 @@
 #include "codec/explode_tokens.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define VODERI_EXPLODE_BMI2 1
+#define VODERI_EXPLODE_BMI2 1  // loops compiled for BMI2 beside those for any processor
+#endif
+
+#if defined(VODERI_EXPLODE_BMI2) && !defined(VODERI_NO_ASSEMBLY)
+#define VODERI_EXPLODE_ASSEMBLY 1
 
 namespace voderi::codec {
 

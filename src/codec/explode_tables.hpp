@@ -167,7 +167,7 @@ struct FastTables {
     std::array<WholeMatch, 1u << kWholeMatchPeekBits> whole_matches;
     std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
-    std::array<std::uint8_t, 28> run_literals;  // plain literals in a run, by its bits (9 each)
+    std::array<std::uint8_t, 28> run_literals;  // binary literals in a run, by its bits (9 each)
 };
 
 constexpr FastTables make_fast_tables(unsigned dictionary_bits) {

@@ -30,10 +30,10 @@ struct Token {
 // Decodes the token at the bottom of `bits`. Only the token's own bits
 // decide the result, so bits past the end of the input may be anything:
 // the caller compares `bits` of the result with what it holds.
-template <bool kCodedLiterals>
+template <bool kAsciiLiterals>
 inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
     if ((bits & 1) == 0) {
-        if constexpr (kCodedLiterals) {
+        if constexpr (kAsciiLiterals) {
             const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralPeekBits) - 1)];
             return {entry >> 8, 0, entry & 0xFF};
         } else {
@@ -105,7 +105,7 @@ struct Match {
     return {length, distance};
 }
 
-// What the loop for coded literals goes on with for one token.
+// What the loop for ASCII literals goes on with for one token.
 struct TokenStep {
     std::uint64_t entry;         // the whole-match entry, or the literal slot; its low 6 bits are the token's bits
     std::uint64_t length;        // 1 for a literal

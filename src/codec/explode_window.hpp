@@ -1,17 +1,20 @@
 // The decoder's output window: the history that matches copy from, then the
 // block being filled, then room for one token to run past the block's end.
 //
-//   [ history: kHistorySize ][ block: kBlockSize ][ slack ]
+//   [ history: kLargestDictionary ][ block: kBlockSize ][ slack ]
 //
-// When the block is full it goes to the write callback, and the last
-// kHistorySize bytes before its end, plus whatever the last token wrote past
-// it, move to the front.
+// Decoded bytes wait in the window until they are handed over (to a write
+// callback a block at a time, or copied out by a push call as room allows).
+// Once the whole block has been handed over, the last kLargestDictionary
+// bytes before its end, and whatever the last token wrote past it, move to
+// the front.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "codec/code_tables.hpp"
 #include "voderi/voderi.h"
 
 namespace voderi::codec {
@@ -19,28 +22,26 @@ namespace voderi::codec {
 // Output block handed to the write callback, in bytes.
 inline constexpr std::size_t kBlockSize = VODERI_EXPLODE_BLOCK_SIZE;
 
-// The farthest a distance reaches back (largest dictionary), in bytes.
-inline constexpr std::size_t kHistorySize = 4096;
-// What the decoder may write past the block's end before it flushes, in
-// bytes: one round of the fast loop (two literals, then the longest match,
-// 518 bytes, plus the up to 30 bytes a copy writes past it), rounded up.
+// What the decoder may write past the block's end before it stops for the
+// block to be handed over, in bytes: one round of the fast loop (two
+// literals, then the longest match, 518 bytes, plus the up to 30 bytes a
+// copy writes past it), rounded up.
 inline constexpr std::size_t kWindowSlack = 1024;
 
-static_assert(kBlockSize >= kHistorySize, "a flushed block must leave a full history");
+static_assert(kBlockSize >= kLargestDictionary, "a block handed over leaves a full history");
 
 struct ExplodeWindow {
-    std::uint8_t bytes[kHistorySize + kBlockSize + kWindowSlack];
+    std::uint8_t bytes[kLargestDictionary + kBlockSize + kWindowSlack];
 
-    std::uint8_t* block() { return bytes + kHistorySize; }
-    std::uint8_t* block_end() { return bytes + kHistorySize + kBlockSize; }
+    std::uint8_t* block() { return bytes + kLargestDictionary; }
+    std::uint8_t* block_end() { return bytes + kLargestDictionary + kBlockSize; }
 
-    // Hands the full block to the write callback and moves the bytes still
-    // needed to the front. `end` is the end of the output, at or past
-    // block_end(). Returns the output's new end, or nullptr when the
-    // callback refused the block.
-    std::uint8_t* flush_block(voderi_write_fn write, void* context, std::uint8_t* end) {
-        if (write(context, block(), kBlockSize) != 0) return nullptr;
-        const std::uint8_t* keep = block_end() - kHistorySize;
+    // Moves the bytes still needed to the front once the block has been
+    // handed over: the history, and the output past the block's end, which
+    // becomes the start of the next block. `end` is the output's end, at or
+    // past block_end(); returns its new place.
+    std::uint8_t* slide(std::uint8_t* end) {
+        const std::uint8_t* keep = block_end() - kLargestDictionary;
         const std::size_t kept = static_cast<std::size_t>(end - keep);
         std::memmove(bytes, keep, kept);
         return bytes + kept;

@@ -1,15 +1,13 @@
-// The implode driver: header, blocks of input through the chosen parser,
-// end code. Input comes in through `read` into the encoder's one buffer,
-// which slides down by a block once the block is encoded, keeping the last
-// 4096 bytes as history.
-#include "codec/implode.hpp"
+// The implode engine: the work area, the header, blocks of input through
+// the chosen parser, the choice of the literal mode, the end code. Input
+// comes into the encoder's one buffer, which slides down by a block once the
+// block is encoded, keeping the last 4096 bytes as history.
+#include "codec/implode_encoder.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
-
-#include "codec/implode_encoder.hpp"
+#include <utility>
 
 namespace voderi::codec {
 
@@ -41,6 +39,72 @@ unsigned dictionary_bits_for(unsigned dictionary_size) {
     }
 }
 
+template <typename T>
+std::unique_ptr<T[], FreeBlock> allocate_array(std::size_t count) {
+    // Whole pages, at least one, as aligned_alloc wants a multiple of the
+    // alignment.
+    const std::size_t bytes = std::max(kPageSize, (count * sizeof(T) + kPageSize - 1) & ~(kPageSize - 1));
+    return std::unique_ptr<T[], FreeBlock>(static_cast<T*>(std::aligned_alloc(kPageSize, bytes)));
+}
+
+// Arrays for `capacity` bytes of input. The buffer's bytes past the input
+// are read, never used, by the word compares: zero-filled once, so that
+// they are never indeterminate.
+bool make_arrays(ImplodeWorkArea& work, std::uint32_t capacity, bool optimal, unsigned ways) {
+    if (work.capacity < capacity) {
+        auto buffer = allocate_array<std::uint8_t>(capacity + kImplodeSlack);
+        if (buffer == nullptr) return false;
+        std::memset(buffer.get(), 0, capacity + kImplodeSlack);
+        if (work.buffer != nullptr) std::memcpy(buffer.get(), work.buffer.get(), work.capacity);
+        work.buffer = std::move(buffer);
+        work.path.reset();
+        work.tokens[0].reset();
+        work.tokens[1].reset();
+        work.capacity = capacity;
+    }
+    if (optimal) {
+        if (work.path == nullptr && (work.path = allocate_array<std::uint32_t>(work.capacity)) == nullptr) return false;
+        for (unsigned w = 0; w < ways; ++w)
+            if (work.tokens[w] == nullptr && (work.tokens[w] = allocate_array<std::uint32_t>(work.capacity + 1)) == nullptr)
+                return false;
+    }
+    return true;
+}
+
+// The level's tables: once, zero-filled; later streams use them as they are.
+bool make_tables(ImplodeWorkArea& work, bool optimal, unsigned ways) {
+    if (optimal) {
+        if (work.optimal == nullptr) {
+            work.optimal.reset(new (std::nothrow) ImplodeOptimalTables);
+            if (work.optimal == nullptr) return false;
+            tree_finder_reset(work.optimal->tree);
+        }
+        return true;
+    }
+    for (unsigned w = 0; w < ways; ++w) {
+        if (work.fast[w] != nullptr) continue;
+        work.fast[w].reset(new (std::nothrow) ImplodeFastTables);
+        if (work.fast[w] == nullptr) return false;
+        std::memset(work.fast[w].get(), 0, sizeof(ImplodeFastTables));
+    }
+    return true;
+}
+
+// Points the stream at its arrays.
+void attach_arrays(ImplodeEncoder& encoder) {
+    ImplodeWorkArea& work = encoder.work;
+    encoder.buffer = work.buffer.get();
+    encoder.path = work.path.get();
+    for (unsigned w = 0; w < 2; ++w) encoder.ways[w].tokens = work.tokens[w].get();
+    if (encoder.tree != nullptr) encoder.tree->data = encoder.buffer;
+}
+
+Result fail(ImplodeEncoder& encoder, Result result) {
+    encoder.phase = ImplodeEncoder::Phase::failed;
+    encoder.failure = result;
+    return result;
+}
+
 void parse_block(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     if (encoder.level == Level::fast)
         parse_fast(encoder, start, end);
@@ -48,169 +112,144 @@ void parse_block(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end
         parse_optimal(encoder, start, end);
 }
 
-void reset_writer(ImplodeBitWriter& writer, voderi_write_fn write, void* context) {
-    writer.bits = 0;
-    writer.count = 0;
-    writer.used = 0;
-    writer.write = write;
-    writer.context = context;
-    writer.refused = false;
-}
-
-// The write callback of a way whose stream is held in memory.
-int hold_bytes(void* context, const unsigned char* data, std::size_t size) {
-    auto& held = *static_cast<ImplodeHeld*>(context);
-    try {
-        held.bytes.insert(held.bytes.end(), data, data + size);
-    } catch (const std::bad_alloc&) {
-        held.out_of_memory = true;
-        return 1;
-    }
-    return 0;
-}
-
-void setup_way(ImplodeWay& way, unsigned literal_mode) {
-    way.literal_mode = literal_mode;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        way.literal_cost[byte] = kLiteralTokens[literal_mode][byte].count;
-        way.literal_node[byte] = (std::uint64_t{way.literal_cost[byte]} << 32) | 1;
-    }
-}
-
-// Ends the choice of the literal mode: the way that has put out fewer bytes
-// (plain literals on a tie) hands its held stream to `io` and goes on alone
-// as the first way, writing to `io` from then on.
-Result choose_way(ImplodeEncoder& encoder, const StreamIo& io) {
-    if (encoder.held[0].out_of_memory || encoder.held[1].out_of_memory) return Result::no_memory;
-    const unsigned chosen = (way_bits(encoder, 1) + 7) / 8 < (way_bits(encoder, 0) + 7) / 8 ? 1 : 0;
-    ImplodeWay& first = encoder.ways[0];
-    if (chosen == 1) {
-        const ImplodeWay& second = encoder.ways[1];
-        first.literal_mode = second.literal_mode;
-        std::memcpy(first.literal_cost, second.literal_cost, sizeof first.literal_cost);
-        std::memcpy(first.literal_node, second.literal_node, sizeof first.literal_node);
-        first.writer.bits = second.writer.bits;
-        first.writer.count = second.writer.count;
-        first.writer.used = second.writer.used;
-        std::memcpy(first.writer.buffer, second.writer.buffer, second.writer.used + ImplodeBitWriter::kRoom);
-    }
+// Ends the choice of the literal mode: the way that has written fewer bytes
+// (binary literals on a tie) becomes the first way and goes on alone, its
+// held stream ready to be handed over.
+void choose_way(ImplodeEncoder& encoder) {
+    const bool second = (way_bits(encoder, 1) + 7) / 8 < (way_bits(encoder, 0) + 7) / 8;
+    if (second) std::swap(encoder.ways[0], encoder.ways[1]);
+    bit_writer_reset(encoder.ways[1].writer);
     encoder.way_count = 1;
-    encoder.fast_prices = first.literal_cost;
-    first.writer.write = io.write;
-    first.writer.context = io.context;
-    const std::vector<std::uint8_t>& held = encoder.held[chosen].bytes;
-    const bool refused = !held.empty() && io.write(io.context, held.data(), held.size()) != 0;
-    encoder.held[0].bytes.clear();
-    encoder.held[1].bytes.clear();
-    first.writer.refused = refused;
-    return refused ? Result::write_failed : Result::ok;
+    encoder.fast_prices = encoder.ways[0].literal_cost;
+}
+
+bool out_of_memory(const ImplodeEncoder& encoder) {
+    return encoder.ways[0].writer.out_of_memory || (encoder.way_count == 2 && encoder.ways[1].writer.out_of_memory);
 }
 
 }  // namespace
 
-void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io) {
+Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std::size_t size_hint) {
+    const bool optimal = options.level != Level::fast;
+    const bool open = options.literal_mode == LiteralMode::automatic;
+    const unsigned ways = open ? 2 : 1;
+    // The buffer for the whole input when it is known to fit, else for
+    // the largest block; the writer for that input's stream.
+    const bool fits = size_hint < kImplodeBufferSize;
+    const std::uint32_t capacity = fits ? static_cast<std::uint32_t>(size_hint) : kImplodeBufferSize;
+    const std::size_t stream_hint = fits ? implode_bound(size_hint) : std::size_t{1} << 16;
+    ImplodeWorkArea& work = encoder.work;
+    bool made = make_tables(work, optimal, ways) && make_arrays(work, std::max(capacity, work.capacity), optimal, ways);
+    for (unsigned w = 0; w < ways && made; ++w) {
+        bit_writer_reset(encoder.ways[w].writer);
+        made = bit_writer_reserve(encoder.ways[w].writer, stream_hint);
+    }
+    if (!made) return fail(encoder, Result::no_memory);
+
     encoder.level = options.level;
     encoder.dictionary_bits = dictionary_bits_for(options.dictionary_size);
-    const unsigned bits = encoder.dictionary_bits;
+    encoder.dictionary_size = 1u << (encoder.dictionary_bits + 6);
+    encoder.distance_cost = kDistanceCost[encoder.dictionary_bits - 4].data();
+    const LevelSettings settings = level_settings(options.level);
+    encoder.jump_length = settings.jump_length;
+    encoder.lazy_jump = settings.lazy_jump;
+
+    encoder.tree = optimal ? &work.optimal->tree : nullptr;
+    encoder.lists = optimal ? work.optimal->lists : nullptr;
+    encoder.fast = optimal ? nullptr : work.fast[0].get();
+    encoder.fast_apart = optimal || !open ? nullptr : work.fast[1].get();
+    attach_arrays(encoder);
+    if (optimal) {
+        encoder.tree->data_end = 0;
+        encoder.tree->dictionary_size = encoder.dictionary_size;
+    }
 
     // Automatic literals: both ways side by side, each stream held until
     // one is chosen.
-    const bool open = options.literal_mode == LiteralMode::automatic;
-    encoder.way_count = open ? 2 : 1;
-    for (unsigned w = 0; w < encoder.way_count; ++w) {
-        setup_way(encoder.ways[w], open ? w : options.literal_mode == LiteralMode::coded ? 1 : 0);
-        encoder.held[w].bytes.clear();
-        encoder.held[w].out_of_memory = false;
-        if (open)
-            reset_writer(encoder.ways[w].writer, hold_bytes, &encoder.held[w]);
-        else
-            reset_writer(encoder.ways[w].writer, io.write, io.context);
-    }
-    encoder.fast_prices = encoder.ways[0].literal_cost;
-    for (unsigned length = 0; length <= kMaxMatchLength; ++length)
-        encoder.length_cost[length] = length >= kMinMatchLength ? kLengthTokens[length].count : 0;
-    encoder.distance_cost[0] = 0;
-    for (unsigned distance = 1; distance <= 4096; ++distance)
-        encoder.distance_cost[distance] = static_cast<std::uint8_t>(kDistanceCodeLengths[((distance - 1) >> bits) & 63] + bits);
-    encoder.pair_distance_cost[0] = 0;
-    for (unsigned distance = 1; distance <= kLengthTwoMaxDistance; ++distance)
-        encoder.pair_distance_cost[distance] =
-            static_cast<std::uint8_t>(kDistanceCodeLengths[(distance - 1) >> kLengthTwoLowBits] + kLengthTwoLowBits);
-
-    for (unsigned length = 0; length <= kMaxMatchLength; ++length)
-        encoder.length_node[length] = (std::uint64_t{encoder.length_cost[length]} << 32) | length;
-    for (unsigned distance = 0; distance <= 4096; ++distance)
-        encoder.distance_node[distance] = (std::uint64_t{encoder.distance_cost[distance]} << 32) | (distance << 10);
-    for (unsigned distance = 0; distance <= kLengthTwoMaxDistance; ++distance)
-        encoder.pair_node[distance] =
-            (static_cast<std::uint64_t>(encoder.pair_distance_cost[distance] + encoder.length_cost[2]) << 32) | (distance << 10) | 2;
-    encoder.pair_node[0] = std::uint64_t{0x7FFFFFFF} << 32;
-
-    const LevelSettings settings = level_settings(options.level);
-    encoder.dictionary_size = 1u << (bits + 6);
-    encoder.data_end = 0;
-    ImplodeTreeFinder& tree = encoder.tree;
-    tree.data = encoder.buffer;
-    tree.data_end = 0;
-    tree.dictionary_size = encoder.dictionary_size;
-    encoder.jump_length = settings.jump_length;
-    encoder.lazy_jump = settings.lazy_jump;
-    if (options.level != Level::fast) tree_finder_reset(tree);
-    std::memset(&encoder.fast, 0, sizeof encoder.fast);
-    std::memset(encoder.buffer, 0, sizeof encoder.buffer);
-}
-
-Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io) {
-    encoder_setup(encoder, options, io);
-    for (unsigned w = 0; w < encoder.way_count; ++w) {
+    encoder.way_count = ways;
+    for (unsigned w = 0; w < ways; ++w) {
         ImplodeWay& way = encoder.ways[w];
+        way.literal_mode = open ? w : options.literal_mode == LiteralMode::ascii ? 1 : 0;
+        way.literal_cost = kLiteralCost[way.literal_mode].data();
+        way.ring = optimal ? work.optimal->rings[w] : nullptr;
         bit_writer_put_byte(way.writer, static_cast<std::uint8_t>(way.literal_mode));
         bit_writer_put_byte(way.writer, static_cast<std::uint8_t>(encoder.dictionary_bits));
     }
+    encoder.fast_prices = encoder.ways[0].literal_cost;
 
-    std::uint32_t available = 0;  // bytes of input in the buffer
-    std::uint32_t cursor = 0;     // first byte not yet encoded
-    bool ended = false;
-    for (;;) {
-        while (!ended && available < ImplodeEncoder::kBufferSize) {
-            const std::size_t got = io.read(io.context, encoder.buffer + available, ImplodeEncoder::kBufferSize - available);
-            if (got == 0)
-                ended = true;
-            else
-                available += static_cast<std::uint32_t>(std::min<std::size_t>(got, ImplodeEncoder::kBufferSize - available));
+    encoder.phase = ImplodeEncoder::Phase::open;
+    encoder.failure = Result::ok;
+    encoder.available = 0;
+    encoder.cursor = 0;
+    encoder.data_end = 0;
+    encoder.handed = 0;
+    return Result::ok;
+}
+
+std::span<std::uint8_t> implode_room(ImplodeEncoder& encoder) {
+    ImplodeWorkArea& work = encoder.work;
+    if (encoder.available == work.capacity && work.capacity < kImplodeBufferSize) {
+        // The input is longer than the size it was announced with: arrays
+        // for the largest block. Nothing has been parsed yet (a block
+        // waits for a full buffer), so nothing else moves.
+        if (!make_arrays(work, kImplodeBufferSize, encoder.level != Level::fast, encoder.way_count)) {
+            fail(encoder, Result::no_memory);
+            return {};
         }
-        // Until the input ends, the lookahead stays unparsed so that every
-        // position of the block can be hashed.
-        const std::uint32_t end = ended ? available : available - ImplodeEncoder::kLookahead;
-        encoder.data_end = available;
-        encoder.tree.data_end = available;
-        if (end > cursor) parse_block(encoder, cursor, end);
-        cursor = end;
-        if (encoder.way_count == 2 &&
-            std::max(way_bits(encoder, 0), way_bits(encoder, 1)) / 8 >= ImplodeEncoder::kHeldLimit) {
-            const Result chosen = choose_way(encoder, io);
-            if (chosen != Result::ok) return chosen;
+        attach_arrays(encoder);
+    }
+    return {encoder.buffer + encoder.available, work.capacity - encoder.available};
+}
+
+Result implode_step(ImplodeEncoder& encoder, bool ended) {
+    if (encoder.phase != ImplodeEncoder::Phase::open) return encoder.failure;
+    if (!ended && encoder.available < kImplodeBufferSize) return Result::ok;
+
+    // Until the input ends, the lookahead stays unparsed so that every
+    // position of the block can be hashed.
+    const std::uint32_t end = ended ? encoder.available : encoder.available - kImplodeLookahead;
+    encoder.data_end = encoder.available;
+    if (encoder.tree != nullptr) encoder.tree->data_end = encoder.available;
+    if (end > encoder.cursor) parse_block(encoder, encoder.cursor, end);
+    encoder.cursor = end;
+    if (encoder.way_count == 2 &&
+        std::max(way_bits(encoder, 0), way_bits(encoder, 1)) / 8 >= ImplodeEncoder::kHeldLimit)
+        choose_way(encoder);
+
+    if (ended) {
+        const ImplodeBits& end_code = kLengthTokens[kEndLength];
+        for (unsigned w = 0; w < encoder.way_count; ++w) {
+            bit_writer_put(encoder.ways[w].writer, end_code.value, end_code.count);
+            bit_writer_finish(encoder.ways[w].writer);
         }
-        if (encoder.held[0].out_of_memory || encoder.held[1].out_of_memory) return Result::no_memory;
-        if (encoder.ways[0].writer.refused) return Result::write_failed;
-        if (ended) break;
+        if (out_of_memory(encoder)) return fail(encoder, Result::no_memory);
+        if (encoder.way_count == 2) choose_way(encoder);
+        encoder.phase = ImplodeEncoder::Phase::finished;
+        return Result::ok;
+    }
+    if (out_of_memory(encoder)) return fail(encoder, Result::no_memory);
 
-        constexpr std::uint32_t shift = ImplodeEncoder::kBlock;
-        std::memmove(encoder.buffer, encoder.buffer + shift, available - shift);
-        available -= shift;
-        cursor -= shift;
-    }
+    constexpr std::uint32_t shift = kImplodeBlock;
+    std::memmove(encoder.buffer, encoder.buffer + shift, encoder.available - shift);
+    encoder.available -= shift;
+    encoder.cursor -= shift;
+    return Result::ok;
+}
 
-    const ImplodeBits& end_code = kLengthTokens[kEndLength];
-    for (unsigned w = 0; w < encoder.way_count; ++w) {
-        bit_writer_put(encoder.ways[w].writer, end_code.value, end_code.count);
-        bit_writer_finish(encoder.ways[w].writer);
-    }
-    if (encoder.way_count == 2) {
-        const Result chosen = choose_way(encoder, io);
-        if (chosen != Result::ok) return chosen;
-    }
-    return encoder.ways[0].writer.refused ? Result::write_failed : Result::ok;
+std::span<const std::uint8_t> implode_ready(const ImplodeEncoder& encoder) {
+    if (encoder.way_count != 1 || encoder.phase == ImplodeEncoder::Phase::failed) return {};
+    const ImplodeBitWriter& writer = encoder.ways[0].writer;
+    return {writer.buffer.get() + encoder.handed, writer.used - encoder.handed};
+}
+
+void implode_hand_over(ImplodeEncoder& encoder, std::size_t count) {
+    encoder.handed += count;
+    ImplodeBitWriter& writer = encoder.ways[0].writer;
+    if (encoder.handed < writer.used) return;
+    // All handed over: the writer starts again at the front, its pending
+    // bits kept.
+    writer.used = 0;
+    encoder.handed = 0;
 }
 
 }  // namespace voderi::codec

@@ -1,130 +1,173 @@
-// State of one implode run and the parsers that turn a block of input into
-// tokens. The encoder reads its input into one buffer: the last 4096 bytes
-// already encoded (the reach of the largest dictionary), the block being
-// parsed, and a few bytes of lookahead so that the last positions of a block
-// can still be hashed. Everything is allocated once, with the encoder.
+// State of one implode stream and the parsers that turn a block of input
+// into tokens. The encoder reads its input into one buffer: the last 4096
+// bytes already encoded (the reach of the largest dictionary), the block
+// being parsed, and a few bytes of lookahead so that the last positions of
+// a block can still be hashed.
+//
+// The work area is kept from stream to stream and sized by what a stream
+// needs: each level's tables come with the first stream of that level, and
+// the arrays that follow the input (its buffer, the optimal parse's tokens)
+// with the input's size, up to one buffer, when that is known beforehand.
+// Nothing in it is cleared between streams. Every table the finders keep is
+// indexed by a hash or a position and holds positions, and a position found
+// there counts only once its bytes have been compared with the new one's;
+// since every position of a stream goes into the tables, a position of the
+// current stream that passes the comparison was put there by the current
+// stream, and is what a fresh table would hold. What earlier streams left
+// in a table can never pass for it (see implode_tree_finder.hpp), so a kept
+// encoder writes exactly the bytes of a new one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <span>
 
 #include "codec/code_tables.hpp"
 #include "codec/implode_bit_writer.hpp"
 #include "codec/implode_match.hpp"
 #include "codec/implode_tables.hpp"
 #include "codec/implode_tree_finder.hpp"
-#include "codec/stream_io.hpp"
 #include "voderi/codec.hpp"
 
 namespace voderi::codec {
 
+// A memory page, in bytes: the work area's parts are aligned to it.
+inline constexpr std::size_t kPageSize = 4096;
+
 // Tables of the fast level's parser (positions modulo 65536, as in the
-// match finder, and checked against the data the same way).
-struct ImplodeFastTables {
+// match finder, and checked against the data the same way). Page-aligned,
+// as the input buffer is, so that where they fall relative to it in the
+// cache does not depend on what the heap held before: left to chance, the
+// fast level's speed moved by a quarter from one program to another.
+struct alignas(kPageSize) ImplodeFastTables {
     static constexpr unsigned kHeadBits = 13;
-    static constexpr unsigned kWays = 4;
+    static constexpr unsigned kSlots = 4;  // positions kept per 3-byte hash
     // The latest four positions per 3-byte hash, 16 bits each, the newest in
     // the low bits: recording one is a shift and a store.
     std::uint64_t head[1u << kHeadBits];
     std::uint16_t pair_last[1u << 16];  // latest position per byte pair
 };
 
-// The encoder's steps: it keeps the last 4096 bytes encoded (the reach of
-// the largest dictionary) before the block it parses, and reads the longest
-// match and a word past it.
-inline constexpr std::uint32_t kImplodeHistory = 4096;
+// The encoder's steps: it keeps the last kLargestDictionary bytes encoded
+// before the block it parses, and reads the longest match and a word past
+// it.
 inline constexpr std::uint32_t kImplodeBlock = 1u << 17;
 inline constexpr std::uint32_t kImplodeLookahead = 520;
-// The longest block: the first one, when the input ends within the first
-// buffer of it.
-inline constexpr std::uint32_t kImplodeMaxParse = kImplodeHistory + kImplodeBlock + kImplodeLookahead;
+inline constexpr std::uint32_t kImplodeBufferSize = kLargestDictionary + kImplodeBlock + kImplodeLookahead;
+inline constexpr std::uint32_t kImplodeSlack = 16;  // readable bytes past the data, for word compares
+static_assert(kImplodeBlock % 65536 == 0, "the match finders keep positions modulo 65536");
 
-// One way of writing the literals: its literal mode, the prices that mode
-// gives them, the optimal parse's state under those prices, and the stream
-// being written. The encoder follows one way, or two side by side while it
-// has still to choose the literal mode.
+// The optimal parse's prices of the positions ahead, per way (see
+// implode_parse.cpp): twice a ring of more positions than a match reaches.
+inline constexpr std::uint32_t kImplodeRingSize = 2048;
+
+// The optimal levels' tables, page-aligned as the fast level's.
+struct alignas(kPageSize) ImplodeOptimalTables {
+    ImplodeTreeFinder tree;
+    std::uint64_t rings[2][kImplodeRingSize];
+    ImplodeMatchList lists[2];  // the finder's results at a position and the next
+};
+
+// One way of writing the literals: its literal mode and the stream being
+// written, with the optimal parse's state under that mode's prices. The
+// encoder follows one way, or two side by side while it has still to
+// choose the literal mode.
 struct ImplodeWay {
-    static constexpr std::uint32_t kRingSize = 2048;  // twice a ring of more positions than a match reaches
-
     unsigned literal_mode = 0;
-    std::uint8_t literal_cost[256];    // price in bits of each literal token
-    std::uint64_t literal_node[256];   // the same as a node of the optimal parse (see ImplodeEncoder)
-    std::uint64_t ring[kRingSize];     // cheapest way found so far to the positions ahead (see implode_parse.cpp)
-    std::uint32_t tokens[kImplodeMaxParse + 1];  // the token of the cheapest way to each position the parse expanded, and to the end
-    ImplodeBitWriter writer;
+    const std::uint8_t* literal_cost = nullptr;  // kLiteralCost of the mode
+    std::uint64_t* ring = nullptr;               // cheapest way found so far to the positions ahead
+    std::uint32_t* tokens = nullptr;             // the token of the cheapest way to each position the parse expanded, and to the end
+    ImplodeBitWriter writer;                     // the stream, held until it is handed over
 };
 
-// A way's stream while the literal mode is still open.
-struct ImplodeHeld {
-    std::vector<std::uint8_t> bytes;
-    bool out_of_memory = false;
+struct FreeBlock {
+    void operator()(void* block) const noexcept { std::free(block); }
 };
 
-// Page-aligned, so that where its tables and buffers fall relative to each
-// other in the cache does not depend on what the heap held before: left to
-// chance, the fast level's speed moved by a quarter from one program to
-// another.
-struct alignas(4096) ImplodeEncoder {
-    static constexpr std::uint32_t kHistory = kImplodeHistory;  // bytes kept before the block
-    static constexpr std::uint32_t kBlock = kImplodeBlock;      // bytes parsed per step
-    static constexpr std::uint32_t kLookahead = kImplodeLookahead;
-    static constexpr std::uint32_t kSlack = 16;         // readable bytes past the data, for word compares
-    static constexpr std::uint32_t kBufferSize = kHistory + kBlock + kLookahead;
-    static constexpr std::uint32_t kMaxParse = kImplodeMaxParse;
-    static_assert(kMaxParse == kBufferSize);
-    static_assert(kBlock % 65536 == 0, "the match finder keeps positions modulo 65536");
+// The parts of the work area, each allocated when first needed.
+struct ImplodeWorkArea {
+    std::uint32_t capacity = 0;  // input bytes `buffer` holds, and positions `path` and `tokens` hold
+    std::unique_ptr<std::uint8_t[], FreeBlock> buffer;
+    std::unique_ptr<std::uint32_t[], FreeBlock> path;
+    std::unique_ptr<std::uint32_t[], FreeBlock> tokens[2];
+    std::unique_ptr<ImplodeOptimalTables> optimal;
+    std::unique_ptr<ImplodeFastTables> fast[2];
+};
 
+struct ImplodeEncoder {
+    enum class Phase : std::uint8_t { open, finished, failed };
+
+    ImplodeWorkArea work;
+
+    // The stream's options.
     Level level = Level::normal;
     unsigned dictionary_bits = 6;  // low distance bits of matches longer than 2
-    unsigned dictionary_size = 4096;
-    std::uint32_t data_end = 0;    // bytes of `buffer` that hold input
+    unsigned dictionary_size = kLargestDictionary;
+    unsigned jump_length = 518;    // a match this long is taken without looking inside it
+    bool lazy_jump = false;        // ... unless the next position has a longer one
+    const std::uint8_t* distance_cost = nullptr;  // kDistanceCost of the dictionary
 
-    // Price in bits of each token, from the fixed codes (a literal's is its
-    // way's).
-    std::uint8_t length_cost[kMaxMatchLength + 1];         // flag, length code and extra bits
-    std::uint8_t distance_cost[4096 + 1];                  // distance code and low bits, length >= 3
-    std::uint8_t pair_distance_cost[kLengthTwoMaxDistance + 1];  // the same for length 2
+    // The stream so far.
+    Phase phase = Phase::failed;
+    Result failure = Result::ok;  // while failed
+    std::uint8_t* buffer = nullptr;  // the input: history, block, lookahead
+    std::uint32_t available = 0;     // bytes of `buffer` that hold input
+    std::uint32_t cursor = 0;        // first byte not yet encoded
+    std::uint32_t data_end = 0;      // bytes of `buffer` the parse may read as input
+    std::size_t handed = 0;          // bytes of the first way's stream handed over
 
-    ImplodeTreeFinder tree;  // the optimal parse's
-    ImplodeFastTables fast;
+    ImplodeTreeFinder* tree = nullptr;  // the optimal levels'
+    ImplodeMatchList* lists = nullptr;
+    std::uint32_t* path = nullptr;      // the chosen tokens, in order
+    ImplodeFastTables* fast = nullptr;  // the fast level's, of the way ahead
+    ImplodeFastTables* fast_apart = nullptr;  // the fast level's first block as the second way parses it
     // The literal prices the fast parse chooses its tokens by: its way's.
     // With two ways, each parses the first block alone in its own prices;
     // after it, one greedy parse writes the same tokens to both, priced
     // every 4096 bytes by the literals of the way that is ahead, so that the
     // stream that wins was mostly chosen in its own prices.
     const std::uint8_t* fast_prices = nullptr;
-    ImplodeFastTables fast_apart;  // the tables of the fast level's first block as the second way parses it
+
     // With automatic literals both ways are followed and their streams
     // held, until the input ends or one of them reaches kHeldLimit bytes;
     // the smaller stream then goes out and its way goes on alone.
     static constexpr std::size_t kHeldLimit = std::size_t{4} << 20;
     ImplodeWay ways[2];
     unsigned way_count = 1;
-    ImplodeHeld held[2];
-
-    // The optimal parse works on nodes: a price in bits in the high 32 bits
-    // and a token in the low ones (length in bits 0-9, distance above them;
-    // length 1 is a literal), so that keeping the cheaper of two ways to
-    // reach a position is one unsigned minimum. The tables below are the
-    // parts such a node is summed from.
-    std::uint64_t length_node[kMaxMatchLength + 1];
-    std::uint64_t distance_node[4096 + 1];
-    std::uint64_t pair_node[kLengthTwoMaxDistance + 1];  // length 2 and its distance together
-    unsigned jump_length = 518;     // a match this long is taken without looking inside it
-    bool lazy_jump = false;         // ... unless the next position has a longer one
-
-    std::uint32_t path[kMaxParse];        // the chosen tokens, in order
-    ImplodeMatchList lists[2];            // the finder's results at a position and the next
-
-    std::uint8_t buffer[kBufferSize + kSlack];
 };
 
-void encoder_setup(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io);
+// Sets up a stream with `options`, which must be valid (valid_options), and
+// gives it its work area: the level's tables, and arrays for `size_hint`
+// bytes of input (kUnknownSize: not known), which grow when more comes.
+// no_memory leaves the encoder failed.
+inline constexpr std::size_t kUnknownSize = SIZE_MAX;
+Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std::size_t size_hint);
 
-// Bits way `w` has put out so far, held or not.
+// The buffer's room for more input, made when the buffer is full but the
+// arrays were sized for less (empty when it cannot be had: the encoder has
+// failed), and counting `count` bytes placed there.
+std::span<std::uint8_t> implode_room(ImplodeEncoder& encoder);
+inline void implode_took(ImplodeEncoder& encoder, std::size_t count) {
+    encoder.available += static_cast<std::uint32_t>(count);
+}
+
+// Encodes what the buffer allows: a block once the buffer is full, and with
+// `ended` the rest and the end code. Only with nothing left to hand over,
+// so that what is held stays within one block's stream. ok, or no_memory
+// (the encoder has failed).
+Result implode_step(ImplodeEncoder& encoder, bool ended);
+
+// The stream's bytes ready to be handed over (none while two ways are
+// held), and handing `count` of them over.
+std::span<const std::uint8_t> implode_ready(const ImplodeEncoder& encoder);
+void implode_hand_over(ImplodeEncoder& encoder, std::size_t count);
+
+// Bits way `w` has written so far.
 inline std::uint64_t way_bits(const ImplodeEncoder& encoder, unsigned w) {
     const ImplodeBitWriter& writer = encoder.ways[w].writer;
-    return (std::uint64_t{encoder.held[w].bytes.size()} + writer.used) * 8 + writer.count;
+    return std::uint64_t{writer.used} * 8 + writer.count;
 }
 
 // Encodes the input bytes buffer[start, end) as tokens. Matches stay inside

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "codec/implode_encoder.hpp"
 #include "codec/implode_hash.hpp"
@@ -45,8 +46,8 @@ struct Token {
 // What the four candidates of a position share with it in their first
 // eight bytes: the longest (the nearer on a tie), and each one's length.
 struct Survey {
-    unsigned lengths[Tables::kWays];
-    std::uint32_t distances[Tables::kWays];
+    unsigned lengths[Tables::kSlots];
+    std::uint32_t distances[Tables::kSlots];
     unsigned best;
     std::uint32_t best_distance;
 };
@@ -62,9 +63,9 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
     // The best as one key, the length above the slot's nearness (slot 0
     // holds the newest position), so that a maximum finds it: taken as a
     // tree, two steps deep, as the next token waits for it.
-    static_assert(Tables::kWays == 4, "a key keeps the slot in 2 bits");
-    unsigned keys[Tables::kWays];
-    for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
+    static_assert(Tables::kSlots == 4, "a key keeps the slot in 2 bits");
+    unsigned keys[Tables::kSlots];
+    for (unsigned slot = 0; slot < Tables::kSlots; ++slot) {
         const std::uint32_t distance = distance_to(position, static_cast<std::uint16_t>(candidates >> (16 * slot)));
         // Masks rather than conditions, which compilers tend to turn into branches.
         const std::uint32_t valid = 0u - static_cast<std::uint32_t>(distance - 1 < reach);
@@ -72,11 +73,11 @@ inline Survey survey(const ImplodeEncoder& encoder, std::uint32_t position, std:
         const unsigned length = (static_cast<unsigned>(std::countr_zero(load_le64(here - checked) ^ bytes)) >> 3) & valid;
         found.lengths[slot] = length;
         found.distances[slot] = checked;
-        keys[slot] = length << 2 | (Tables::kWays - 1 - slot);
+        keys[slot] = length << 2 | (Tables::kSlots - 1 - slot);
     }
     const unsigned best_key = std::max(std::max(keys[0], keys[1]), std::max(keys[2], keys[3]));
     found.best = best_key >> 2;
-    found.best_distance = found.distances[Tables::kWays - 1 - (best_key & 3)];
+    found.best_distance = found.distances[Tables::kSlots - 1 - (best_key & 3)];
     return found;
 }
 
@@ -91,7 +92,7 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
     std::uint32_t best_distance = found.best_distance;
     // Eight bytes or more: the candidates that got that far race on.
     if (best == 8 && limit > 8) {
-        for (unsigned slot = 0; slot < Tables::kWays; ++slot) {
+        for (unsigned slot = 0; slot < Tables::kSlots; ++slot) {
             if (found.lengths[slot] != 8) continue;
             const unsigned length = 8 + common_length(here - found.distances[slot] + 8, here + 8, limit - 8);
             if (length > best) best = length, best_distance = found.distances[slot];
@@ -102,12 +103,13 @@ inline Token decide(const ImplodeEncoder& encoder, std::uint32_t position, unsig
     const std::uint8_t* const literal_cost = encoder.fast_prices;
     const unsigned two_literals = literal_cost[here[0]] + literal_cost[here[1]];
     // Only a length-3 match can cost more than its literals.
-    const bool take_match = best > 3 || (best == 3 && encoder.length_cost[3] + encoder.distance_cost[best_distance] <
+    const bool take_match = best > 3 || (best == 3 && kLengthCost[3] + encoder.distance_cost[best_distance] <
                                                           two_literals + literal_cost[here[2]]);
     const bool pair_valid = pair_distance - 1 < std::min<std::uint32_t>(kLengthTwoMaxDistance, reach) && limit >= 2;
     const std::uint32_t pair_checked = pair_valid ? pair_distance : 0;
+    const unsigned pair_price = kLengthCost[2] + kPairDistanceCost[pair_checked];
     const bool take_pair = pair_valid & (((load_le64(here - pair_checked) ^ bytes) & 0xFFFF) == 0) &
-                           (encoder.length_cost[2] + encoder.pair_distance_cost[pair_checked] < two_literals);
+                           (pair_price < two_literals);
     if (take_match) return {best, best_distance};
     return take_pair ? Token{2, pair_distance} : Token{1, 1};
 }
@@ -197,25 +199,25 @@ void parse_fast_ways(ImplodeEncoder& encoder, Tables& tables, unsigned first, st
 
 void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     if (encoder.way_count == 1) {
-        parse_fast_ways<1>(encoder, encoder.fast, 0, start, end);
+        parse_fast_ways<1>(encoder, *encoder.fast, 0, start, end);
         return;
     }
     if (start > 0) {
-        parse_fast_ways<2>(encoder, encoder.fast, 0, start, end);
+        parse_fast_ways<2>(encoder, *encoder.fast, 0, start, end);
         return;
     }
     // The first block (the only one that starts at 0, with no history) is
-    // parsed once per way, each over its own copy of the tables and in its
-    // own literal prices, so that a stream that ends within it is exactly
-    // the smaller of the two modes'. The way that is ahead goes on with its
-    // tables.
-    encoder.fast_apart = encoder.fast;
+    // parsed once per way, each over tables of its own and in its own
+    // literal prices, so that a stream that ends within it is exactly the
+    // smaller of the two modes'. The way that is ahead goes on with its
+    // tables. (They need no clearing, as every table of the encoder: see
+    // implode_encoder.hpp.)
     encoder.fast_prices = encoder.ways[0].literal_cost;
-    parse_fast_ways<1>(encoder, encoder.fast, 0, start, end);
+    parse_fast_ways<1>(encoder, *encoder.fast, 0, start, end);
     encoder.fast_prices = encoder.ways[1].literal_cost;
-    parse_fast_ways<1>(encoder, encoder.fast_apart, 1, start, end);
+    parse_fast_ways<1>(encoder, *encoder.fast_apart, 1, start, end);
     const unsigned ahead = way_bits(encoder, 1) < way_bits(encoder, 0) ? 1 : 0;
-    if (ahead == 1) encoder.fast = encoder.fast_apart;
+    if (ahead == 1) std::swap(encoder.fast, encoder.fast_apart);
     encoder.fast_prices = encoder.ways[ahead].literal_cost;
 }
 

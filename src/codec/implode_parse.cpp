@@ -6,6 +6,7 @@
 // one such path per mode over the same matches, as only the literals' prices
 // differ. (The fast level's greedy parse is in implode_fast.cpp.)
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "codec/implode_encoder.hpp"
@@ -14,9 +15,44 @@ namespace voderi::codec {
 
 namespace {
 
+// The parse works on nodes: a price in bits in the high 32 bits and a token
+// in the low ones (length in bits 0-9, distance above them; length 1 is a
+// literal), so that keeping the cheaper of two ways to reach a position is
+// one unsigned minimum. The tables below are the parts such a node is
+// summed from.
 constexpr unsigned kLengthMask = (1u << 10) - 1;
 constexpr std::uint64_t kPriceMask = ~0ull << 32;
 constexpr std::uint64_t kUnreached = ~0ull;
+
+constexpr std::uint64_t node(unsigned price, unsigned length, unsigned distance) {
+    return std::uint64_t{price} << 32 | distance << 10 | length;
+}
+
+// The parts, in one object so that one address reaches them all.
+struct NodeTables {
+    std::uint64_t literal[2][256];                        // a literal, by literal mode and byte
+    std::uint64_t length[kMaxMatchLength + 1];            // a match's length, added to its distance's node
+    std::uint64_t pair[kLengthTwoMaxDistance + 1];        // a length-2 match, by distance
+    std::uint64_t distance[3][kLargestDictionary + 1];  // a longer match's distance, by dictionary bits - 4
+};
+
+constexpr NodeTables make_node_tables() {
+    NodeTables tables{};
+    for (unsigned mode = 0; mode < 2; ++mode)
+        for (unsigned byte = 0; byte < 256; ++byte) tables.literal[mode][byte] = node(kLiteralCost[mode][byte], 1, 0);
+    for (unsigned length = 0; length <= kMaxMatchLength; ++length)
+        tables.length[length] = node(kLengthCost[length], length, 0);
+    // No pair (distance 0) prices far above any path: a literal from the
+    // next position always replaces it.
+    tables.pair[0] = std::uint64_t{0x7FFFFFFF} << 32;
+    for (unsigned distance = 1; distance <= kLengthTwoMaxDistance; ++distance)
+        tables.pair[distance] = node(kPairDistanceCost[distance] + kLengthCost[2], 2, distance);
+    for (unsigned bits = 0; bits < 3; ++bits)
+        for (unsigned distance = 1; distance <= kLargestDictionary; ++distance)
+            tables.distance[bits][distance] = node(kDistanceCost[bits][distance], 0, distance);
+    return tables;
+}
+constexpr NodeTables kNodes = make_node_tables();
 
 void emit_path(ImplodeEncoder& encoder, ImplodeWay& way, std::uint32_t start, const std::uint32_t* first,
                const std::uint32_t* last) {
@@ -41,7 +77,7 @@ inline void find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsi
 // rather than wrapped, so that a relaxation never masks an index: position
 // p lives at p modulo kRing or kRing further on, and the parse takes the
 // cheaper of the two when it gets there.
-constexpr std::uint32_t kRing = ImplodeWay::kRingSize / 2;
+constexpr std::uint32_t kRing = kImplodeRingSize / 2;
 static_assert(kRing > kMaxMatchLength + 2 && (kRing & (kRing - 1)) == 0);
 
 inline std::uint32_t ring_slot(std::uint32_t position) { return position & (kRing - 1); }
@@ -62,14 +98,15 @@ inline void relax(std::uint64_t* ring, std::uint32_t at, std::uint64_t price) { 
 // each way w, every match length of `list`, each with the nearest distance
 // that reaches it. A match's price is the same in every way.
 template <unsigned kWays>
-inline void relax_matches(const ImplodeEncoder& encoder, std::uint64_t* const (&rings)[kWays], std::uint32_t from,
+inline void relax_matches(const std::uint64_t* distance_nodes, const std::uint64_t* length_nodes,
+                          std::uint64_t* const (&rings)[kWays], std::uint32_t from,
                           const std::uint64_t (&base)[kWays], const ImplodeMatchList& list) {
     unsigned length = kMinMatchLength + 1;
     for (unsigned piece = 0; piece < list.count; ++piece) {
         const ImplodeMatch match = list.matches[piece];
-        const std::uint64_t distance = encoder.distance_node[match.distance];
+        const std::uint64_t distance = distance_nodes[match.distance];
         for (; length <= match.length; ++length) {
-            const std::uint64_t price = distance + encoder.length_node[length];
+            const std::uint64_t price = distance + length_nodes[length];
             for (unsigned w = 0; w < kWays; ++w) relax(rings[w], from + length, base[w] + price);
         }
     }
@@ -79,14 +116,18 @@ inline void relax_matches(const ImplodeEncoder& encoder, std::uint64_t* const (&
 // shortest path per way.
 template <unsigned kWays>
 void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
-    ImplodeTreeFinder& finder = encoder.tree;
+    ImplodeTreeFinder& finder = *encoder.tree;
     const std::uint8_t* const data = encoder.buffer;
     const std::uint32_t size = end - start;
     const unsigned jump_length = encoder.jump_length;
+    const NodeTables& nodes = kNodes;
+    const std::uint64_t* const distance_nodes = nodes.distance[encoder.dictionary_bits - 4];
     std::uint64_t* rings[kWays];
+    const std::uint64_t* literal_nodes[kWays];
     for (unsigned w = 0; w < kWays; ++w) {
         rings[w] = encoder.ways[w].ring;
-        std::fill(rings[w], rings[w] + ImplodeWay::kRingSize, kUnreached);
+        literal_nodes[w] = nodes.literal[encoder.ways[w].literal_mode];
+        std::fill(rings[w], rings[w] + kImplodeRingSize, kUnreached);
         rings[w][ring_slot(0)] = 0;
     }
 
@@ -109,10 +150,8 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
             const std::uint64_t reached = take_reached(rings[w], i);
             way.tokens[i] = static_cast<std::uint32_t>(reached);
             base[w] = reached & kPriceMask;
-            relax(rings[w], here + 1, base[w] + way.literal_node[data[position]]);
-            // No pair (distance 0) prices far above any path: a literal from
-            // the next position always replaces it.
-            relax(rings[w], here + 2, base[w] + encoder.pair_node[current->pair_distance]);
+            relax(rings[w], here + 1, base[w] + literal_nodes[w][data[position]]);
+            relax(rings[w], here + 2, base[w] + nodes.pair[current->pair_distance]);
         }
 
         if (current->count > 0) {
@@ -127,7 +166,7 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
             if (jump) {
                 // A long match is taken as it is; the positions it covers are
                 // only recorded, not searched or expanded.
-                const std::uint64_t price = encoder.distance_node[longest.distance] + encoder.length_node[longest.length];
+                const std::uint64_t price = distance_nodes[longest.distance] + nodes.length[longest.length];
                 for (unsigned w = 0; w < kWays; ++w) relax(rings[w], here + longest.length, base[w] + price);
                 for (unsigned k = 1; k < longest.length; ++k) {
                     if (k > 1 || !searched_ahead) tree_finder_insert(finder, position + k);
@@ -137,7 +176,7 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
                 i += longest.length;
                 continue;
             }
-            relax_matches<kWays>(encoder, rings, here, base, *current);
+            relax_matches<kWays>(distance_nodes, nodes.length, rings, here, base, *current);
         }
         if (searched_ahead) std::swap(current, ahead);
         ++i;

@@ -68,6 +68,42 @@ inline ImplodeBits match_bits(unsigned length, unsigned distance, unsigned dicti
             static_cast<std::uint8_t>(head.count + code.count + low_bits)};
 }
 
+// The prices of the tokens, in bits, as the parsers look them up: they
+// depend only on the literal mode and the dictionary size, so they are
+// fixed tables too.
+inline constexpr auto kLiteralCost = [] {
+    std::array<std::array<std::uint8_t, 256>, 2> cost{};
+    for (unsigned mode = 0; mode < 2; ++mode)
+        for (unsigned byte = 0; byte < 256; ++byte) cost[mode][byte] = kLiteralTokens[mode][byte].count;
+    return cost;
+}();
+
+// A match's flag, length code and extra bits, by length (0 below 2).
+inline constexpr auto kLengthCost = [] {
+    std::array<std::uint8_t, kMaxMatchLength + 1> cost{};
+    for (unsigned length = kMinMatchLength; length <= kMaxMatchLength; ++length) cost[length] = kLengthTokens[length].count;
+    return cost;
+}();
+
+// A match's distance code and low bits, by dictionary bits - 4 and distance
+// (0 for distance 0): lengths from 3 on.
+inline constexpr auto kDistanceCost = [] {
+    std::array<std::array<std::uint8_t, kLargestDictionary + 1>, 3> cost{};
+    for (unsigned bits = 4; bits <= 6; ++bits)
+        for (unsigned distance = 1; distance <= kLargestDictionary; ++distance)
+            cost[bits - 4][distance] =
+                static_cast<std::uint8_t>(kDistanceCodeLengths[((distance - 1) >> bits) & 63] + bits);
+    return cost;
+}();
+
+// The same for length 2, whatever the dictionary.
+inline constexpr auto kPairDistanceCost = [] {
+    std::array<std::uint8_t, kLengthTwoMaxDistance + 1> cost{};
+    for (unsigned distance = 1; distance <= kLengthTwoMaxDistance; ++distance)
+        cost[distance] = static_cast<std::uint8_t>(kDistanceCodeLengths[(distance - 1) >> kLengthTwoLowBits] + kLengthTwoLowBits);
+    return cost;
+}();
+
 // The end code: flag 1, length symbol 15 (0000000), eight one-bits.
 static_assert(kLengthTokens[kEndLength].value == 0xFF01 && kLengthTokens[kEndLength].count == 16);
 // Worked example of the format: length 11 is 1 00100 1.

@@ -22,7 +22,7 @@ inline std::uint32_t link_index(std::uint32_t position) { return 2 * (position %
 // A link to nothing: a position beyond the largest dictionary, and it stays
 // beyond it for as long as the node holding it lies within reach.
 inline std::uint16_t no_node(std::uint32_t position) {
-    return static_cast<std::uint16_t>(position - ImplodeTreeFinder::kWindow - 1);
+    return static_cast<std::uint16_t>(position - kLargestDictionary - 1);
 }
 
 // Records `position` as the newest of its 3-byte hash's two.
@@ -70,7 +70,7 @@ unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
     std::uint16_t& root = finder.root[hash];
     std::uint32_t distance = distance_to(position, root);
     root = static_cast<std::uint16_t>(position);
-    if (distance - 1 >= reach || root_hash(load_le64(here - distance)) != hash) distance = ImplodeTreeFinder::kWindow + 1;
+    if (distance - 1 >= reach || root_hash(load_le64(here - distance)) != hash) distance = kLargestDictionary + 1;
 
     // The links still to be set, as indices into `links`: where the next
     // node passed that sorts below the new position hangs, and where the
@@ -91,7 +91,7 @@ unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position, std::uint6
     }
     // Every step goes to an older node, so the window bounds the walk; the
     // count only keeps that true whatever the tables hold.
-    for (unsigned steps = ImplodeTreeFinder::kWindow; distance - 1 < reach && steps > 0; --steps) {
+    for (unsigned steps = kLargestDictionary; distance - 1 < reach && steps > 0; --steps) {
         const std::uint8_t* const there = here - distance;
         const std::uint32_t node = link_index(position - distance);
         std::uint32_t both;

@@ -29,23 +29,33 @@
 // from more than 65536 positions back) is taken as an empty tree. Every
 // position of the input goes in, so every node a walk meets belongs to its
 // tree.
+//
+// The tables are not cleared from stream to stream. What a stream leaves
+// behind can never be taken for a position of the next one: a position
+// within reach counts only if its bytes hash or compare as the slot says,
+// and such a position of the new stream was itself put in that slot, over
+// whatever was there (for the 3-byte table: into the newer of the slot's
+// two, so that a leftover in the older one stands for no position or for
+// the same one). A walk starts from a root that is a position of the
+// stream, and a node's links are set when it goes in, so a walk never
+// meets another stream's nodes.
 #pragma once
 
 #include <cstdint>
 
+#include "codec/code_tables.hpp"
 #include "codec/implode_match.hpp"
 
 namespace voderi::codec {
 
 struct ImplodeTreeFinder {
-    static constexpr unsigned kWindow = 4096;     // the largest dictionary
-    static constexpr unsigned kLinkSlots = 8192;  // a node's links are kept by position modulo this
+    static constexpr unsigned kLinkSlots = 2 * kLargestDictionary;  // a node's links are kept by position modulo this
     static constexpr unsigned kRootBits = 16;
     static constexpr unsigned kTripleBits = 15;
 
     const std::uint8_t* data = nullptr;  // the encoder's buffer, readable 8 bytes past data_end
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
-    unsigned dictionary_size = 4096;
+    unsigned dictionary_size = kLargestDictionary;
 
     std::uint16_t pair_last[1u << 16];    // newest position per byte pair
     std::uint16_t triple_last[2u << kTripleBits];  // newest two positions per hash of three bytes, the newer first
@@ -53,6 +63,8 @@ struct ImplodeTreeFinder {
     std::uint16_t links[2 * kLinkSlots];  // per node: its subtree that sorts below it, then the one above
 };
 
+// Clears the tables, once, when they are made: later streams need no
+// clearing (see above).
 void tree_finder_reset(ImplodeTreeFinder& finder);
 
 // Searches the matches at `position` no longer than `limit` bytes, then puts

@@ -181,7 +181,7 @@ TEST(CodecC, EveryNamedFailure) {
     const Bytes input = to_bytes("text");
     unsigned char out[64];
     std::size_t size = 99;
-    const voderi_implode_options bad[] = {{2, 4096, 2}, {-1, 4096, 2}, {0, 1000, 2}, {0, 8192, 2}, {0, 4096, 0}, {0, 4096, 4}};
+    const voderi_implode_options bad[] = {{3, 4096, 2}, {-1, 4096, 2}, {0, 1000, 2}, {0, 8192, 2}, {0, 4096, -1}, {0, 4096, 4}};
     for (const auto& options : bad) {
         SCOPED_TRACE(describe(options));
         EXPECT_EQ(voderi_implode_buffer(input.data(), input.size(), out, sizeof out, &size, &options),
