@@ -94,8 +94,8 @@ const Scratch& scratch() {
 voderi::ImplodeOptions codec_options(std::uint8_t bits) {
     static const voderi::Level levels[] = {voderi::Level::fast, voderi::Level::normal, voderi::Level::best,
                                            voderi::Level::normal};
-    static const voderi::LiteralMode modes[] = {voderi::LiteralMode::automatic, voderi::LiteralMode::plain,
-                                                voderi::LiteralMode::coded, voderi::LiteralMode::automatic};
+    static const voderi::LiteralMode modes[] = {voderi::LiteralMode::automatic, voderi::LiteralMode::binary,
+                                                voderi::LiteralMode::ascii, voderi::LiteralMode::automatic};
     static const unsigned dictionaries[] = {4096, 1024, 2048, 4096};
     voderi::ImplodeOptions options;
     options.level = levels[bits & 3];

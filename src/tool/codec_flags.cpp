@@ -8,8 +8,8 @@ namespace {
 // names, stay for the scripts that use them.
 voderi::LiteralMode literal_mode_named(const std::string& name) {
     if (name == "auto") return voderi::LiteralMode::automatic;
-    if (name == "binary" || name == "plain") return voderi::LiteralMode::plain;
-    if (name == "ascii" || name == "coded") return voderi::LiteralMode::coded;
+    if (name == "binary" || name == "plain") return voderi::LiteralMode::binary;
+    if (name == "ascii" || name == "coded") return voderi::LiteralMode::ascii;
     throw UsageError("literals must be auto, binary or ascii, not '" + name + "'");
 }
 
@@ -24,7 +24,7 @@ bool take_codec_flag(CommandWords& words, const CommandWords::Word& option, vode
         options.level = voderi::Level::best;
     } else if (option.name == "--ascii") {
         CommandWords::no_value(option);
-        options.literal_mode = voderi::LiteralMode::coded;
+        options.literal_mode = voderi::LiteralMode::ascii;
     } else if (option.name == "--literals") {
         const std::optional<std::string> mode = words.value_if_any(option);
         if (!mode) throw UsageError("--literals needs a mode: auto, binary or ascii");
