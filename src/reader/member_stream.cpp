@@ -32,6 +32,57 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
     return outcome;
 }
 
+MemberDecoding::MemberDecoding(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
+                               ReadProgress* progress)
+    : decoder_(decoder),
+      archive_(archive),
+      progress_(progress),
+      stream_offset_(member.stream_offset),
+      stream_size_(member.stream_size()) {
+    decoder_.start();
+    if (progress_) progress_->started(stream_size_);
+}
+
+std::size_t MemberDecoding::pull(std::span<std::uint8_t> output) {
+    std::size_t produced = 0;
+    while (!done_ && produced < output.size()) {
+        if (piece_used_ == piece_size_ && read_ < stream_size_ && !read_piece()) break;
+        const bool last = read_ == stream_size_;
+        const voderi::Pushed step = decoder_.push(std::span(piece_ + piece_used_, piece_size_ - piece_used_),
+                                                  output.subspan(produced), last);
+        piece_used_ += step.consumed;
+        produced += step.produced;
+        outcome_.expanded += step.produced;
+        if (step.result != voderi::Result::more)
+            finish(step.result);
+        else if (step.consumed == 0 && step.produced == 0 && last && piece_used_ == piece_size_)
+            finish(voderi::Result::bad_stream);  // the decoder has all there is and room, yet asks for more
+    }
+    return produced;
+}
+
+bool MemberDecoding::read_piece() {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, stream_size_ - read_));
+    Problem problem;
+    if (!archive_.read_at(stream_offset_ + read_, std::span(piece_, n), problem)) {
+        outcome_.read_problem = std::move(problem);
+        finish(voderi::Result::read_failed);
+        return false;
+    }
+    read_ += n;
+    piece_size_ = n;
+    piece_used_ = 0;
+    if (progress_) progress_->advanced(read_);
+    return true;
+}
+
+void MemberDecoding::finish(voderi::Result result) {
+    outcome_.result = result;
+    outcome_.fault = decoder_.fault();
+    done_ = true;
+    if (progress_) progress_->finished();
+}
+
 std::optional<Problem> stream_damage(const StreamOutcome& outcome, std::uint32_t compressed_size) {
     const std::string failure =
         decode_failure_text(outcome.result, outcome.fault, DecodedFrom::member, compressed_size);
