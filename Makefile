@@ -7,12 +7,22 @@ JOBS ?= $(shell nproc)
 setup:
 	@scripts/setup.sh
 
+# The build's tests include the npm package's and the page's, from where
+# make js and make web leave them.
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build js
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The npm package: the library and the reader built by emscripten (whose
+# tools need Debian's Node modules) in build-wasm, packed into $(BUILD)/js.
+.PHONY: js
+js: setup
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js
+	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
 
 demo: build
 	scripts/demo.sh
