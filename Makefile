@@ -10,10 +10,11 @@ setup:
 # The build's tests include the npm package's and the page's, from where
 # make js and make web leave them.
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js \
+	  -DVODERI_WEB_DIR=$(abspath $(BUILD))/web
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build js
+test: build js web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The npm package: the library and the reader built by emscripten (whose
@@ -23,6 +24,12 @@ js: setup
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js
 	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+# The page: one self-contained index.html in $(BUILD)/web, bundling the
+# package make js staged.
+.PHONY: web
+web: js
+	node web/build.mjs build-wasm/package $(BUILD)/web
 
 demo: build
 	scripts/demo.sh
