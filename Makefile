@@ -31,6 +31,17 @@ js: setup
 web: js
 	node web/build.mjs build-wasm/package $(BUILD)/web
 
+# The README's picture of the page, taken in headless Chromium.
+.PHONY: web-screenshot
+web-screenshot: build web
+	node web/screenshot.mjs $(BUILD) web/screenshot.png
+
+# The npm package in Node against the native tool, and node-pkware (installed
+# into $(BUILD)/bench-js for it).
+.PHONY: bench-js
+bench-js: build js
+	node bench/js_bench.mjs $(BUILD)
+
 demo: build
 	scripts/demo.sh
 

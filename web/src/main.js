@@ -106,8 +106,10 @@ function memberDecoded(index, blob) {
   hidden.className = "visually-hidden";
   hidden.textContent = ` ${member.name} (${blob.size.toLocaleString("en")} bytes)`;
   link.append(hidden);
-  const td = rowOf(index).cells[6];
-  td.replaceChildren(link, ` ${blob.size.toLocaleString("en")} bytes`);
+  const saved = document.createElement("span");
+  saved.className = "saved";
+  saved.append(link, ` ${blob.size.toLocaleString("en")} bytes`);
+  rowOf(index).cells[6].replaceChildren(saved);
 }
 
 const failures = [];

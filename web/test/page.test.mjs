@@ -8,36 +8,23 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
-import puppeteer from "puppeteer-core";
-
 import { assertBytes, fixtureWriter, random, readBytes, scratch, voderi } from "../../js/test/helpers.mjs";
+import { launchBrowser } from "./browser.mjs";
 
 const page = join(process.env.VODERI_WEB_DIR, "index.html");
-
-// The system's Chromium, with the flags this closed network needs; as root
-// it cannot start without giving up its sandbox.
-function chromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH ?? "").split(":"))
-    for (const name of ["chromium", "chromium-browser"]) if (existsSync(join(dir, name))) return join(dir, name);
-  throw new Error("no chromium on PATH (set CHROMIUM)");
-}
 
 let browser;
 let server;
 let served;
 
 before(async () => {
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args });
+  browser = await launchBrowser();
   server = createServer((request, response) => {
     if (request.url !== "/" && request.url !== "/index.html") {
       response.writeHead(404).end();
