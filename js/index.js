@@ -307,8 +307,8 @@ const FACT = {
 };
 
 function memberFacts(pointer) {
-  const words = new Uint32Array(wasm.memory.buffer, pointer, 15);
-  const signed = new Int32Array(wasm.memory.buffer, pointer, 15);
+  const words = new Uint32Array(wasm.memory.buffer, pointer, 14);
+  const signed = new Int32Array(wasm.memory.buffer, pointer, 14);
   const [year, month, day, hour, minute, second] = signed.subarray(FACT.year, FACT.year + 6);
   const mode = signed[FACT.literalMode];
   const storedName = heap.slice(words[FACT.storedName], words[FACT.storedName] + words[FACT.storedNameSize]);
@@ -396,19 +396,24 @@ class Archive {
       wasm.free(room);
       wasm.vjs_member_stream_free(pulled);
     };
-    const archive = this;  // the module's stream reads through the archive's object
     const stream = new ReadableStream({
+      archive: this,  // the module's stream reads through the archive's object: it must stay
       pull(controller) {
-        const result = wasm.vjs_member_stream_pull(pulled, room, STREAM_ROOM);
-        const produced = wasm.vjs_member_stream_produced(pulled);
-        if (produced > 0) controller.enqueue(heap.slice(room, room + produced));
-        if (onProgress) onProgress(wasm.vjs_member_stream_read(pulled), member.compressedSize);
+        let result;
+        try {
+          result = wasm.vjs_member_stream_pull(pulled, room, STREAM_ROOM);
+          const produced = wasm.vjs_member_stream_produced(pulled);
+          if (produced > 0) controller.enqueue(heap.slice(room, room + produced));
+          if (onProgress) onProgress(wasm.vjs_member_stream_read(pulled), member.compressedSize);
+        } catch (error) {
+          release();
+          throw error;
+        }
         if (result === MORE) return;
         const failure = result === OK ? null : new VoderiError(cString(wasm.vjs_member_stream_problem(pulled)), result);
         release();
         if (failure) controller.error(failure);
         else controller.close();
-        void archive;
       },
       cancel: release,
     });

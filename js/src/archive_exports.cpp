@@ -80,8 +80,9 @@ struct vjs_member_facts {
     std::uint32_t stored_name_size;
     const char* name;                       // UTF-8, the path extract writes; empty when refused
     std::uint32_t name_size;
-    const char* refusal;                    // why extract refuses it, or null
 };
+static_assert(sizeof(vjs_member_facts) == 14 * 4 && offsetof(vjs_member_facts, name_size) == 13 * 4,
+              "index.js reads the facts as fourteen 32-bit words");
 
 struct ArchiveEntry {
     ArchiveMember member;
@@ -167,7 +168,6 @@ void fill_facts(ArchiveEntry& entry) {
     facts.stored_name_size = static_cast<std::uint32_t>(member.stored_name.size());
     facts.name = entry.name.data();
     facts.name_size = entry.refusal ? 0 : static_cast<std::uint32_t>(entry.name.size());
-    facts.refusal = entry.refusal ? entry.refusal->text.c_str() : nullptr;
 }
 
 // The member's stream header, or what keeps it from being read.

@@ -37,7 +37,8 @@ async function decodeMember(archive, member) {
     postMessage({ type: "progress", index: member.index, read, total });
   };
   const chunks = [];
-  for await (const chunk of archive.stream(member, { onProgress })) chunks.push(chunk);
+  const reader = archive.stream(member, { onProgress }).getReader();
+  for (let read = await reader.read(); !read.done; read = await reader.read()) chunks.push(read.value);
   return new Blob(chunks, { type: "application/octet-stream" });
 }
 
@@ -85,11 +86,7 @@ async function makeZip() {
     entry.mtime = zipTime(modified);  // the stamp is the entry's own field, not the deflate options'
     zip.add(entry);
     const reader = blob.stream().getReader();
-    for (;;) {
-      const { value, done: end } = await reader.read();
-      if (end) break;
-      entry.push(value);
-    }
+    for (let read = await reader.read(); !read.done; read = await reader.read()) entry.push(read.value);
     entry.push(new Uint8Array(0), true);
     postMessage({ type: "zip-progress", done: ++done, total: decoded.size });
   }

@@ -170,7 +170,7 @@ async function waitForZip(tab, name) {
   return name;
 }
 
-test("a file that is no archive, and damaged members, are told in the alert", async (t) => {
+test("a file that is no archive, and damaged members, are told in the alert; the names' code page", async (t) => {
   const dir = scratch(t);
   const tab = await openPage(t, served, dir);
   const next = random(3);
@@ -194,6 +194,16 @@ test("a file that is no archive, and damaged members, are told in the alert", as
   const damagedRows = await tab.$$eval("tr.damaged", (trs) => trs.map((tr) => tr.dataset.member));
   assert.deepEqual(damagedRows, ["2", "3", "4", "5"]);
   assert.equal(await tab.$$eval("tr[data-member] a[download]", (links) => links.length), 2);
+
+  // The names' code page, chosen again, opens the file again.
+  await choose(tab, join(dir, "names.exe"));
+  await settled(tab);
+  const third = () => tab.$eval('tr[data-member="3"] td.name', (td) => td.textContent);
+  assert.equal(await third(), "¢RE.TXT");
+  await tab.select("#code-page", "cp850");
+  await tab.waitForFunction(() => document.querySelector('tr[data-member="3"] td.name')?.textContent === "øRE.TXT");
+  await settled(tab);
+  assert.equal(await tab.$eval('tr[data-member="3"] a[download]', (a) => a.download), "øRE.TXT");
 });
 
 test("a 64 MiB member is decoded off the page's thread, with progress", async (t) => {
