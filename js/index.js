@@ -36,8 +36,9 @@ const sources = new Map();
 const sinks = new Map();
 let nextHandle = 1;
 
+let memory;  // the module's, and a view of it made again whenever it grows
+let heap;
 const wasm = instantiate();
-let heap = new Uint8Array(wasm.memory.buffer);
 
 function instantiate() {
   const binary = atob(wasmBase64);
@@ -57,7 +58,7 @@ function instantiate() {
       },
       // The memory grew: every view of it must be made again.
       emscripten_notify_memory_growth() {
-        heap = new Uint8Array(wasm.memory.buffer);
+        heap = new Uint8Array(memory.buffer);
       },
     },
     wasi_snapshot_preview1: {
@@ -68,6 +69,8 @@ function instantiate() {
   };
   // Synchronous: browsers allow it on the main thread for a module this size.
   const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports);
+  memory = instance.exports.memory;
+  heap = new Uint8Array(memory.buffer);
   instance.exports._initialize();
   return instance.exports;
 }
@@ -307,8 +310,8 @@ const FACT = {
 };
 
 function memberFacts(pointer) {
-  const words = new Uint32Array(wasm.memory.buffer, pointer, 14);
-  const signed = new Int32Array(wasm.memory.buffer, pointer, 14);
+  const words = new Uint32Array(memory.buffer, pointer, 14);
+  const signed = new Int32Array(memory.buffer, pointer, 14);
   const [year, month, day, hour, minute, second] = signed.subarray(FACT.year, FACT.year + 6);
   const mode = signed[FACT.literalMode];
   const storedName = heap.slice(words[FACT.storedName], words[FACT.storedName] + words[FACT.storedNameSize]);

@@ -113,6 +113,16 @@ test("ImplodeStream fed random pieces writes implode's stream", async () => {
     "one byte at a time");
 });
 
+test("streams at once, each with its own encoder and decoder, past the module's first memory", async () => {
+  const input = corpus("text-gpl3.txt");
+  const expected = implode(input, { literals: "auto" });
+  const streams = Array.from({ length: 12 }, () => new ImplodeStream({ literals: "auto" }));  // 2.5 MiB each
+  const written = await Promise.all(streams.map((stream, n) => through(stream, pieces(input, n, 5000))));
+  for (const stream of written) assertBytes(stream, expected, "imploded beside the others");
+  const exploded = await Promise.all(written.map((stream, n) => through(new ExplodeStream(), pieces(stream, n, 999))));
+  for (const bytes of exploded) assertBytes(bytes, input, "exploded beside the others");
+});
+
 test("every truncation of a stream fails, whole and fed a byte at a time, never giving a short result", async () => {
   const input = corpus("small-64.txt");
   for (const literals of ["binary", "ascii"]) {
