@@ -119,7 +119,8 @@ function fixtures(t) {
 }
 
 test("stored names become the paths extract writes, from code page 437 by default or the one asked for", async (t) => {
-  const path = fixtures(t)("names.exe");
+  const fixture = fixtures(t);
+  const path = fixture("names.exe");
   const bytes = readBytes(path);
   for (const codePage of ["cp437", "cp850", "ISO-8859-1"]) {
     const archive = codePage === "cp437" ? openArchive(bytes) : openArchive(bytes, { codePage });
@@ -129,6 +130,13 @@ test("stored names become the paths extract writes, from code page 437 by defaul
       assert.deepEqual(archive.members.map((m) => latin1(m.storedName)), listing.members.map((m) => m.stored_name));
     await assertExtractedAlike(t, archive, path, codePage);
   }
+  const high = fixture("high-bytes.exe");
+  for (const codePage of ["cp437", "cp850"]) {
+    const archive = openArchive(readBytes(high), { codePage });
+    assertListedAlike(archive, list(high, codePage).listing);
+    assert.equal(archive.members.map((m) => m.name).join("").length, 128, `${codePage}: one character a byte`);
+  }
+
   const archive = openArchive(bytes);
   assert.deepEqual(archive.members.map((m) => m.name),
     ["README.TXT", "DOC/CAFé.TXT", "¢RE.TXT", "ROOT/ABS.TXT", "NOBASE.TXT", "EMPTY.TXT"]);

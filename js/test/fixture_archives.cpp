@@ -31,6 +31,18 @@ FixtureArchive names() {
     return archive;
 }
 
+// Every byte from 0x80 up in a name, eight a member, for the code pages'
+// tables against the system's.
+FixtureArchive high_bytes() {
+    FixtureArchive archive;
+    for (int first = 0x80; first <= 0xFF; first += 8) {
+        std::string name = "\\T/";
+        for (int byte = first; byte < first + 8; ++byte) name += static_cast<char>(byte);
+        archive.members.push_back(member(name, literal_stream(name)));
+    }
+    return archive;
+}
+
 FixtureArchive refused() {
     FixtureArchive archive;
     archive.members = {member("\\APP/GOOD.TXT", literal_stream("good\n")),
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     write_file(dir + "/names.exe", build_archive(names()));
+    write_file(dir + "/high-bytes.exe", build_archive(high_bytes()));
     write_file(dir + "/refused.exe", build_archive(refused()));
     write_file(dir + "/damaged.exe", build_archive(damaged()));
     write_file(dir + "/counts-too-many.exe", build_archive(counts_too_many()));

@@ -164,6 +164,25 @@ for (const origin of ["a local web server", "file://"]) {
     });
 }
 
+test("a file dropped on the chooser's box opens as a chosen one does", async (t) => {
+  const dir = scratch(t);
+  const { archive } = packTree(dir);
+  const tab = await openPage(t, served, dir);
+  const bytes = Buffer.from(readFileSync(archive)).toString("base64");
+  await tab.evaluate((base64) => {
+    const file = new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], "DROPPED.EXE");
+    const dataTransfer = new DataTransfer();
+    dataTransfer.items.add(file);
+    const chooser = document.getElementById("chooser");
+    chooser.dispatchEvent(new DragEvent("dragover", { dataTransfer, bubbles: true, cancelable: true }));
+    chooser.dispatchEvent(new DragEvent("drop", { dataTransfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await settled(tab);
+  assert.equal(await tab.$eval("#archive-name", (h2) => h2.textContent), "DROPPED.EXE");
+  const names = await tab.$$eval("tr[data-member] td.name", (tds) => tds.map((td) => td.textContent));
+  assert.deepEqual(names, listing(archive).members.map((m) => m.name));
+});
+
 async function waitForZip(tab, name) {
   await saved(tab, name);
   assert.equal(await tab.$eval("#zip-link", (a) => a.download), name);
