@@ -10,10 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "format/code_page.hpp"
 #include "format/member_stamp.hpp"
@@ -261,11 +262,13 @@ EMSCRIPTEN_KEEPALIVE int vjs_archive_read(vjs_archive* archive, std::uint32_t po
 }
 
 // The member at `position` to be pulled; null, with vjs_archive_problem's
-// text, when its name is refused.
+// text, when its name is refused, and with none when there is no memory.
 EMSCRIPTEN_KEEPALIVE vjs_member_stream* vjs_member_stream_open(vjs_archive* archive, std::uint32_t position) {
     const ArchiveEntry& entry = archive->entries.at(position);
+    archive->problem.clear();  // null with no text: no memory
     if (entry.refusal) {
-        fail(archive->problem, kMemberRefused, member_label(entry.member, archive->code_page) + ": " + entry.refusal->text);
+        const std::string label = member_label(entry.member, archive->code_page);
+        fail(archive->problem, kMemberRefused, label + ": " + entry.refusal->text);
         return nullptr;
     }
     return new (std::nothrow) vjs_member_stream(*archive, entry);
@@ -275,7 +278,8 @@ EMSCRIPTEN_KEEPALIVE void vjs_member_stream_free(vjs_member_stream* stream) { de
 
 // Up to `capacity` more bytes into `output` (vjs_member_stream_produced
 // tells how many): VODERI_MORE while the stream goes on, 0 at its end, else
-// what is wrong, as vjs_archive_read has it, with vjs_member_stream_problem's text.
+// what is wrong, as vjs_archive_read has it, with vjs_member_stream_problem's
+// text.
 EMSCRIPTEN_KEEPALIVE int vjs_member_stream_pull(vjs_member_stream* stream, std::uint8_t* output,
                                                 std::size_t capacity) {
     stream->produced = stream->decoding.pull({output, capacity});
