@@ -89,14 +89,14 @@ const stream = read(stream64);
 const expected = readFileSync(original64);
 const check = voderi.explode(stream);
 if (!same(check, expected)) throw new Error("explode in Node does not give mixed-64MiB.bin");
-const explodeTimes = fastest(7, {
+const explodeTimes = fastest(11, {
   portable: () => native(["explode"], stream64, { VODERI_DECODER_LOOPS: "portable" }),
   native: () => native(["explode"], stream64),
   node: () => inProcess(() => voderi.explode(stream)),
 });
 const expanded = expected.length;
 const [portable, nativeDefault, node] = ["portable", "native", "node"].map((n) => rate(expanded, explodeTimes[n]));
-line(`explode, ${stream64.split("/").at(-1)} (${stream.length} bytes to ${expanded}), fastest of 7:`);
+line(`explode, ${stream64.split("/").at(-1)} (${stream.length} bytes to ${expanded}), fastest of 11:`);
 line(`  native, portable loops   ${portable.toFixed(1).padStart(7)} MB/s`);
 line(`  native, default loops    ${nativeDefault.toFixed(1).padStart(7)} MB/s`);
 line(`  voderi in Node ${process.versions.node.padEnd(9)} ${node.toFixed(1).padStart(7)} MB/s: ` +
