@@ -5,7 +5,9 @@
 //
 // Checks: every member the walk gives lies between the archive header and
 // the trailer, back to back, its stream where its name ends; decoding never
-// reads past the stream (the source would fail the read); and a path that
+// reads past the stream (the source would fail the read); a stream decoded
+// to its end code is damaged exactly when it carries a checksum its bytes
+// do not give; and a path that
 // is not refused has a file name and no part that is empty, ".", ".." or
 // holds a '/' or a NUL, so that it cannot leave the destination.
 #include <cstdint>
@@ -56,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ArchiveReader archive;
     Problem problem;
     if (!archive.open(source, problem)) return 0;
-    const std::uint64_t trailer_at = size - 44;
-    std::uint64_t next_header = archive.trailer().archive_offset + std::uint64_t{8};
+    const std::uint64_t trailer_at = archive.trailer_offset();
+    if (trailer_at > size - 44 || size - 44 - trailer_at > kLookBackBytes) std::abort();
+    std::uint64_t next_header = archive.header_offset() + std::uint64_t{8};
     voderi::Decoder decoder;
     ArchiveMember member;
     while (archive.next_member(member, problem) == WalkStep::member) {
@@ -71,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CountingSink sink;
         const StreamOutcome outcome = decode_member(decoder, archive, member, sink);
         if (outcome.read_problem || outcome.expanded != sink.taken()) std::abort();
-        if (outcome.result == voderi::Result::ok && stream_damage(outcome, member.stream_size())) std::abort();
+        const bool checksum_differs = outcome.stored_crc32 && *outcome.stored_crc32 != outcome.crc32;
+        if (outcome.result == voderi::Result::ok && stream_damage(outcome, member.stream_size()).has_value() !=
+                                                        checksum_differs)
+            std::abort();
 
         for (const CodePage* code_page : {&cp437(), &CodePage::raw()}) {
             for (const bool junk_paths : {false, true})

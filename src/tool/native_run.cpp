@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "reader/counted.hpp"
 #include "reader/member_names.hpp"
 #include "tool/charset_option.hpp"
 #include "tool/tool_problems.hpp"
@@ -13,9 +14,20 @@
 
 bool NativeRun::open_archive() {
     Problem problem;
-    if (source_.open(options_.archive, problem) && archive_.open(source_, problem)) return true;
-    report(problem);
-    return false;
+    if (!source_.open(options_.archive, problem) || !archive_.open(source_, problem)) {
+        report(problem);
+        return false;
+    }
+    if (const std::uint64_t ignored = archive_.trailing_bytes())
+        note("ignored " + counted(ignored, "byte") + " after the archive's trailer");
+    if (archive_.checksum_mark() == ChecksumMark::unconfirmed)
+        note("its trailer marks checksums, but the members' fields do not add up to its check value: none are "
+             "checked");
+    return true;
+}
+
+void NativeRun::note(const std::string& text) const {
+    std::fprintf(stderr, "voderi: %s: %s\n", options_.archive.c_str(), text.c_str());
 }
 
 void NativeRun::report(const Problem& problem) {

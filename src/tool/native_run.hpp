@@ -31,6 +31,8 @@ public:
     // Opens the archive the command line names; false once reported.
     bool open_archive();
 
+    // A line on standard error that leaves the exit status alone.
+    void note(const std::string& text) const;
     // A problem of the whole run, and one of a member, named by its label.
     void report(const Problem& problem);
     void report(const ArchiveMember& member, const Problem& problem);
