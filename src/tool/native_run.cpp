@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "posix/removal_on_signal.hpp"
 #include "reader/counted.hpp"
 #include "reader/member_names.hpp"
 #include "tool/charset_option.hpp"
@@ -91,6 +92,9 @@ int run_native(NativeCommand command, int argc, char** argv, void (*body)(Native
         return usage_error(command, error.what());
     }
 
+    // An interrupted extract leaves no partial member, and no command its
+    // copy of standard input.
+    const SignalCleanup cleanup;
     NativeRun run(std::move(options), std::move(code_page), std::move(patterns));
     std::clearerr(stdout);
     try {
