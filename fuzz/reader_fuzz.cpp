@@ -1,7 +1,8 @@
 // Fuzz target for the archive reader over bytes in memory: the input is the
-// archive, with no file system anywhere. It is opened, every member is
-// walked, decoded into a sink that counts, and given the paths extract
-// would write it to, in two code pages and both forms.
+// archive, with no file system anywhere. It is scanned for archives, each
+// opened at its offset; then opened from its end, every member is walked,
+// decoded into a sink that counts, and given the paths extract would write
+// it to, in two code pages and both forms.
 //
 // Checks: every member the walk gives lies between the archive header and
 // the trailer, back to back, its stream where its name ends; decoding never
@@ -18,6 +19,7 @@
 #include "format/code_page.hpp"
 #include "fuzz_support.hpp"
 #include "reader/archive_reader.hpp"
+#include "reader/archive_scan.hpp"
 #include "reader/byte_source.hpp"
 #include "reader/member_names.hpp"
 #include "reader/member_stream.hpp"
@@ -55,8 +57,21 @@ void check_path(const MemberPath& path, const CodePage& code_page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const MemorySource source(std::span(data, size));
-    ArchiveReader archive;
     Problem problem;
+    // Every archive a scan finds lies within the bytes and opens at its offset.
+    const bool scanned = scan_archives(
+        source,
+        [&](const FoundArchive& found) {
+            if (found.length < 8 + 44 || found.offset + found.length > size) std::abort();
+            ArchiveReader at;
+            Problem why;
+            if (!at.open_at(source, found.offset, why)) std::abort();
+            if (at.trailer_offset() + 44 != found.offset + found.length) std::abort();
+        },
+        problem);
+    if (!scanned) std::abort();  // bytes in memory never fail a read
+
+    ArchiveReader archive;
     if (!archive.open(source, problem)) return 0;
     const std::uint64_t trailer_at = archive.trailer_offset();
     if (trailer_at > size - 44 || size - 44 - trailer_at > kLookBackBytes) std::abort();

@@ -87,6 +87,26 @@ int rename_if_free(int directory, const char* from, const char* to) {
 
 }  // namespace
 
+UniqueFd create_unnamed_file(const char* directory, int& error) {
+    UniqueFd file(open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.valid()) return file;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errno;
+        return file;
+    }
+    const UniqueFd folder = open_directory(directory, error);
+    if (!folder.valid()) return file;
+    const EndingSignalsHeld held;
+    for (int attempt = 0; !file.valid() && attempt < kTemporaryTries; ++attempt) {
+        const std::string name = ".voderi-scratch-" + random_suffix();
+        file.reset(create_file(folder.get(), name.c_str(), O_RDWR));
+        if (file.valid()) unlinkat(folder.get(), name.c_str(), 0);
+        else if (errno != EEXIST) break;
+    }
+    if (!file.valid()) error = errno;
+    return file;
+}
+
 bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std::string_view temporary_prefix,
                      int& error) {
     discard();

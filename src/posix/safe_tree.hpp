@@ -51,6 +51,13 @@ mode_t kind_at(int directory, const char* name);
 // never followed. The descriptor, or -1 with errno.
 int create_file(int directory, const char* name, int access);
 
+// A file with no name, for scratch bytes, in `directory`, open for reading
+// and writing: made with O_TMPFILE, or where the file system has none,
+// created under a name of its own and removed again at once, with the
+// ending signals held in between. Either way no name remains that a run cut
+// short could leave behind. Invalid with `error` (errno).
+UniqueFd create_unnamed_file(const char* directory, int& error);
+
 // A file made as create_file makes it, under a temporary name beside its
 // own, which it takes only once the file is complete: until then nobody
 // sees a partial file under the name, and a run that fails or that an ending

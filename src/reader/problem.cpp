@@ -20,6 +20,7 @@ constexpr ProblemRow kProblems[] = {
     {ReaderProblem::is_directory, kArchive, "cannot read: it is a directory"},
     {ReaderProblem::not_regular_file, kArchive, "cannot read: not a regular file"},
     {ReaderProblem::ended_early, kArchive, "cannot read: the file ended early (did it shrink?)"},
+    {ReaderProblem::cannot_spool, kArchive, "cannot keep a copy in {}: {}"},
     {ReaderProblem::shorter_than_trailer, kArchive, "not an archive (shorter than the 44-byte trailer)"},
     {ReaderProblem::trailer_past_end, kArchive, "not an archive (its trailer points past the end, at offset {})"},
     {ReaderProblem::no_archive_header, kArchive, "not an archive (no archive header at offset {})"},

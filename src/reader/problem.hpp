@@ -28,6 +28,7 @@ enum class ReaderProblem : std::uint8_t {
     is_directory,
     not_regular_file,
     ended_early,           // fewer bytes than the source held when opened
+    cannot_spool,          // {}: the directory, {}: the system's reason
     shorter_than_trailer,
     trailer_past_end,      // {}: the archive offset
     no_archive_header,     // {}: the archive offset

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "  extract [options] ARCHIVE [PATTERN...]\n"
     "                                     extract members into a directory\n"
     "  test [options] ARCHIVE             check every member's stream\n"
+    "  scan [options] FILE...             find the archives inside files\n"
     "  implode [options] < IN > OUT       compress a raw stream\n"
     "  explode < IN > OUT                 decompress a raw stream\n"
     "\n"
@@ -46,6 +47,7 @@ int run_tool(int argc, char** argv) {
     if (std::strcmp(command, "list") == 0) return list_command(argc - 2, argv + 2);
     if (std::strcmp(command, "extract") == 0) return extract_command(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return test_command(argc - 2, argv + 2);
+    if (std::strcmp(command, "scan") == 0) return scan_command(argc - 2, argv + 2);
     std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", command, kUsage);
     return kStatusUsage;
 }

@@ -20,21 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::uintmax_t kLargeSize = 48 << 20;
+
 // 48 MiB of letters that decode in a few hundred milliseconds.
 Bytes large_text() {
     std::mt19937 generator(11);
-    Bytes bytes(48 << 20);
+    Bytes bytes(kLargeSize);
     for (auto& b : bytes) b = static_cast<std::uint8_t>('a' + generator() % 20);
     return bytes;
 }
 
-// The temporary file of the member in flight once it holds bytes; empty
-// when none appeared within a generous time.
+// The temporary file of the large member once it holds a MiB; empty when
+// none appeared within a generous time.
 std::string temporary_file(const std::string& directory) {
     for (int tries = 0; tries < 60000; ++tries) {
         std::error_code gone;  // the file may be renamed while it is looked at
         for (const auto& entry : fs::directory_iterator(directory, gone))
-            if (entry.path().filename().string().rfind(".voderi-", 0) == 0 && entry.file_size(gone) > 0 && !gone)
+            if (entry.path().filename().string().rfind(".voderi-", 0) == 0 && entry.file_size(gone) >= (1 << 20) &&
+                !gone)
                 return entry.path().string();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -54,8 +57,8 @@ struct InterruptedExtract : ::testing::Test {
     }
 
     // Runs extract with `words` and sends `signal` once BIG.TXT's temporary
-    // file holds bytes; false when the run ended before the signal could
-    // land, which a loaded machine may do.
+    // file holds a MiB; false when BIG.TXT was complete before the signal
+    // landed, which a loaded machine may do.
     bool cut_short(const std::vector<std::string>& words, int signal) {
         std::vector<std::string> argv{built("voderi"), "extract", "-d", "out"};
         argv.insert(argv.end(), words.begin(), words.end());
@@ -64,7 +67,8 @@ struct InterruptedExtract : ::testing::Test {
         const bool in_flight = !temporary_file(out).empty();
         if (in_flight) kill(run.pid(), signal);
         const int status = run.wait();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return false;
+        std::error_code none;
+        if (fs::file_size(out + "/BIG.TXT", none) == kLargeSize) return false;
         EXPECT_TRUE(in_flight);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << ": " << read_text(dir / "err");
         return true;

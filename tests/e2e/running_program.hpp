@@ -18,9 +18,9 @@
 class RunningProgram {
 public:
     // argv[0] is the program's path; `cwd` empty for the test's own; `input`
-    // -1 for /dev/null.
+    // -1 for /dev/null; `env` the whole environment.
     RunningProgram(const std::vector<std::string>& argv, const std::string& err_file, const std::string& cwd = "",
-                   int input = -1) {
+                   int input = -1, const std::vector<std::string>& env = {"TZ=UTC"}) {
         std::vector<char*> c_argv;
         for (const auto& word : argv) c_argv.push_back(const_cast<char*>(word.c_str()));
         c_argv.push_back(nullptr);
@@ -33,8 +33,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        char* env[] = {const_cast<char*>("TZ=UTC"), nullptr};
-        const int rc = posix_spawn(&pid_, c_argv[0], &actions, nullptr, c_argv.data(), env);
+        std::vector<char*> c_env;
+        for (const auto& entry : env) c_env.push_back(const_cast<char*>(entry.c_str()));
+        c_env.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, c_argv[0], &actions, nullptr, c_argv.data(), c_env.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     }
