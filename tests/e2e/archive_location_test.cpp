@@ -154,9 +154,8 @@ TEST_F(Image, ScanFindsEveryArchiveAndNothingElse) {
 // The search reads 1 MiB at a time: a header that ends, straddles or
 // begins at the edge of a block is found all the same.
 TEST_F(Location, ScanFindsHeadersAtTheEdgesOfItsBlocks) {
-    const std::uint32_t stub = parse_packed(setup).archive_offset;
     for (const std::uint64_t header : {(1u << 20) - 6, (1u << 20) - 3, 1u << 20, (2u << 20) + 1}) {
-        write_file(dir / "EDGE", joined({junk(header - stub, 6), setup, junk(10, 7)}));
+        write_file(dir / "EDGE", joined({junk(header, 6), bare, junk(10, 7)}));
         const RunResult run = voderi({"scan", "EDGE"});
         EXPECT_NE(run.out.find("\n" + std::string(12 - std::to_string(header).size(), ' ') + std::to_string(header) +
                                "  "),
