@@ -7,11 +7,12 @@
 //   kChecksumTag, and its reserved_dword the check value, the CRC-32 of the
 //   members' CRC-32s, each as 4 little-endian bytes, in member order.
 //
-// Another packer writes 0 in reserved_word and its own values in the other
-// fields; whatever they hold, the tag must be there and the check value must
-// agree with every member's field, which chance does once in 2^48, so an
-// archive from elsewhere never reads as carrying checksums. A header whose
-// field was changed shows the same way: the tag without its check value.
+// The original packer writes 0 in reserved_word, which rules its archives
+// out. Fields that hold values of their own would have to give both the tag
+// and a check value that agrees with every member's field, which chance does
+// once in 2^48, so an archive from elsewhere never reads as carrying
+// checksums. A member header whose field was changed shows as the tag
+// without its check value.
 //
 // Inline, so that only the code that checksums links libdeflate: the
 // extractor links this folder's library too, and reads none of it.
