@@ -182,6 +182,16 @@ test("a damaged member fails with the decoder's result and extract's words; the 
   await assert.rejects(collect(archive.stream(archive.members[1])), { name: "VoderiError", code: 4 });
 });
 
+test("a member whose bytes do not give its stored CRC-32 is damaged, read whole or streamed", async (t) => {
+  const path = fixtures(t)("checksums.exe");
+  const archive = openArchive(readBytes(path));
+  assertListedAlike(archive, list(path).listing);
+  const [problem] = await assertExtractedAlike(t, archive, path);
+  assert.match(problem, /^BAD\.TXT: damaged: /);
+  assert.throws(() => archive.read(archive.members[1]), { name: "VoderiError", code: 4 });
+  assert.equal(new TextDecoder().decode(archive.read(archive.members[0])), "good\n");
+});
+
 test("bytes that are no archive, or whose walk breaks off, are refused with the tool's words", (t) => {
   const fixture = fixtures(t);
   const dir = scratch(t);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/archive_fixture.hpp"
+#include "support/reference_crc32.hpp"
 
 namespace {
 
@@ -64,6 +65,19 @@ FixtureArchive damaged() {
     return archive;
 }
 
+// Checksums as voderi pack marks them, one of them not the bytes' own.
+FixtureArchive checksums() {
+    FixtureArchive archive;
+    archive.members = {member("\\APP/GOOD.TXT", literal_stream("good\n")),
+                       member("\\APP/BAD.TXT", literal_stream("bad\n"))};
+    archive.members[0].reserved_dword = reference_crc32(to_bytes("good\n"));
+    archive.members[1].reserved_dword = reference_crc32(to_bytes("bad\n")) ^ 1;
+    archive.trailer_reserved_word = kReferenceChecksumTag;
+    archive.trailer_reserved_dword =
+        reference_check_value({archive.members[0].reserved_dword, archive.members[1].reserved_dword});
+    return archive;
+}
+
 FixtureArchive counts_too_many() {
     FixtureArchive archive;
     archive.members = {member("\\APP/ONE", literal_stream("1")), member("\\APP/TWO", literal_stream("2"))};
@@ -97,6 +111,7 @@ int main(int argc, char** argv) {
     write_file(dir + "/high-bytes.exe", build_archive(high_bytes()));
     write_file(dir + "/refused.exe", build_archive(refused()));
     write_file(dir + "/damaged.exe", build_archive(damaged()));
+    write_file(dir + "/checksums.exe", build_archive(checksums()));
     write_file(dir + "/counts-too-many.exe", build_archive(counts_too_many()));
     write_file(dir + "/stream-past-end.exe", build_archive(stream_past_end()));
     write_file(dir + "/no-header.exe", build_archive(no_header()));

@@ -1,12 +1,26 @@
 #include "reader/member_stream.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "format/checksums.hpp"
 #include "reader/decode_outcome.hpp"
+
+namespace {
+
+// What each expanded block counts for, pushed or pulled: its bytes, and the
+// CRC-32 when the member carries one, taken while the block is in the cache.
+void count_expanded(StreamOutcome& outcome, std::span<const std::uint8_t> block) {
+    outcome.expanded += block.size();
+    if (outcome.stored_crc32) outcome.crc32 = crc32_update(outcome.crc32, block);
+}
+
+}  // namespace
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
                             ExpandedSink& sink, ReadProgress* progress) {
     StreamOutcome outcome;
+    outcome.stored_crc32 = member.crc32;
     const std::uint64_t total = member.stream_size();
     std::uint64_t done = 0;
     auto read = [&](std::span<std::uint8_t> buffer) -> std::size_t {
@@ -22,7 +36,7 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
         return n;
     };
     auto write = [&](std::span<const std::uint8_t> block) {
-        outcome.expanded += block.size();
+        count_expanded(outcome, block);
         return sink.take(block);
     };
     if (progress) progress->started(total);
@@ -39,6 +53,7 @@ MemberDecoding::MemberDecoding(voderi::Decoder& decoder, const ArchiveReader& ar
       progress_(progress),
       stream_offset_(member.stream_offset),
       stream_size_(member.stream_size()) {
+    outcome_.stored_crc32 = member.crc32;
     decoder_.start();
     if (progress_) progress_->started(stream_size_);
 }
@@ -51,8 +66,8 @@ std::size_t MemberDecoding::pull(std::span<std::uint8_t> output) {
         const voderi::Pushed step = decoder_.push(std::span(piece_ + piece_used_, piece_size_ - piece_used_),
                                                   output.subspan(produced), last);
         piece_used_ += step.consumed;
+        count_expanded(outcome_, output.subspan(produced, step.produced));
         produced += step.produced;
-        outcome_.expanded += step.produced;
         if (step.result != voderi::Result::more)
             finish(step.result);
         else if (step.consumed == 0 && step.produced == 0 && last && piece_used_ == piece_size_)
@@ -83,11 +98,23 @@ void MemberDecoding::finish(voderi::Result result) {
     if (progress_) progress_->finished();
 }
 
+namespace {
+
+std::string crc_text(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+    return text;
+}
+
+}  // namespace
+
 std::optional<Problem> stream_damage(const StreamOutcome& outcome, std::uint32_t compressed_size) {
     const std::string failure =
         decode_failure_text(outcome.result, outcome.fault, DecodedFrom::member, compressed_size);
-    if (failure.empty()) return std::nullopt;
-    return reader_problem(ReaderProblem::damaged, {failure});
+    if (!failure.empty()) return reader_problem(ReaderProblem::damaged, {failure});
+    if (outcome.result == voderi::Result::ok && outcome.stored_crc32 && *outcome.stored_crc32 != outcome.crc32)
+        return reader_problem(ReaderProblem::checksum_differs, {crc_text(*outcome.stored_crc32), crc_text(outcome.crc32)});
+    return std::nullopt;
 }
 
 bool read_stream_header(const ArchiveReader& archive, const ArchiveMember& member, StreamHeader& header,
