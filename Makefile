@@ -7,12 +7,40 @@ JOBS ?= $(shell nproc)
 setup:
 	@scripts/setup.sh
 
+# The build's tests include the npm package's and the page's, from where
+# make js and make web leave them.
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js \
+	  -DVODERI_WEB_DIR=$(abspath $(BUILD))/web
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build js web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The npm package: the library and the reader built by emscripten (whose
+# tools need Debian's Node modules) in build-wasm, packed into $(BUILD)/js.
+.PHONY: js
+js: setup
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DVODERI_JS_PACKAGE_DIR=$(abspath $(BUILD))/js
+	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+# The page: one self-contained index.html in $(BUILD)/web, bundling the
+# package make js staged.
+.PHONY: web
+web: js
+	node web/build.mjs build-wasm/package $(BUILD)/web
+
+# The README's picture of the page, taken in headless Chromium.
+.PHONY: web-screenshot
+web-screenshot: build web
+	node web/screenshot.mjs $(BUILD) web/screenshot.png
+
+# The npm package in Node against the native tool, and node-pkware (installed
+# into $(BUILD)/bench-js for it).
+.PHONY: bench-js
+bench-js: build js
+	node bench/js_bench.mjs $(BUILD)
 
 demo: build
 	scripts/demo.sh

@@ -1,16 +1,16 @@
 // Fuzz target for the archive reader over bytes in memory: the input is the
 // archive, with no file system anywhere. It is scanned for archives, each
 // opened at its offset; then opened from its end, every member is walked,
-// decoded into a sink that counts, and given the paths extract would write
-// it to, in two code pages and both forms.
+// decoded into a sink that counts and pulled a piece at a time, and given
+// the paths extract would write it to, in two code pages and both forms.
 //
 // Checks: every member the walk gives lies between the archive header and
 // the trailer, back to back, its stream where its name ends; decoding never
-// reads past the stream (the source would fail the read); a stream decoded
-// to its end code is damaged exactly when it carries a checksum its bytes
-// do not give; and a path that
-// is not refused has a file name and no part that is empty, ".", ".." or
-// holds a '/' or a NUL, so that it cannot leave the destination.
+// reads past the stream (the source would fail the read), and pulled it
+// ends as pushed; a stream decoded to its end code is damaged exactly when
+// it carries a checksum its bytes do not give; and a path that is not
+// refused has a file name and no part that is empty, ".", ".." or holds a
+// '/' or a NUL, so that it cannot leave the destination.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -92,6 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool checksum_differs = outcome.stored_crc32 && *outcome.stored_crc32 != outcome.crc32;
         if (outcome.result == voderi::Result::ok && stream_damage(outcome, member.stream_size()).has_value() !=
                                                         checksum_differs)
+            std::abort();
+        // Pulled through an odd room, so that pulls end anywhere: the same outcome, checksum included.
+        MemberDecoding pulled(decoder, archive, member);
+        std::uint8_t room[977];
+        std::uint64_t expanded = 0;
+        while (!pulled.done()) expanded += pulled.pull(room);
+        const StreamOutcome& again = pulled.outcome();
+        if (again.read_problem || again.result != outcome.result || again.fault != outcome.fault ||
+            again.expanded != outcome.expanded || expanded != outcome.expanded || again.crc32 != outcome.crc32 ||
+            again.stored_crc32 != outcome.stored_crc32)
             std::abort();
 
         for (const CodePage* code_page : {&cp437(), &CodePage::raw()}) {

@@ -15,10 +15,15 @@
 // without its check value.
 //
 // Inline, so that only the code that checksums links libdeflate: the
-// extractor links this folder's library too, and reads none of it.
+// extractor links this folder's library too, and reads none of it. The
+// WebAssembly build, which has no libdeflate, takes the CRC from tables.
 #pragma once
 
+#if defined(__EMSCRIPTEN__)
+#include "format/crc32_table.hpp"
+#else
 #include <libdeflate.h>
+#endif
 
 #include <cstdint>
 #include <span>
@@ -30,7 +35,11 @@ inline constexpr std::uint16_t kChecksumTag = 0x4356;  // the bytes "VC" as stor
 
 // `crc` (0 to begin with) carried on over `bytes`.
 inline std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+#if defined(__EMSCRIPTEN__)
+    return crc32_by_table(crc, bytes);
+#else
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
+#endif
 }
 
 // The check value, member by member.

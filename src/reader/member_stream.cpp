@@ -6,11 +6,21 @@
 #include "format/checksums.hpp"
 #include "reader/decode_outcome.hpp"
 
+namespace {
+
+// What each expanded block counts for, pushed or pulled: its bytes, and the
+// CRC-32 when the member carries one, taken while the block is in the cache.
+void count_expanded(StreamOutcome& outcome, std::span<const std::uint8_t> block) {
+    outcome.expanded += block.size();
+    if (outcome.stored_crc32) outcome.crc32 = crc32_update(outcome.crc32, block);
+}
+
+}  // namespace
+
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
                             ExpandedSink& sink, ReadProgress* progress) {
     StreamOutcome outcome;
     outcome.stored_crc32 = member.crc32;
-    const bool checked = member.crc32.has_value();
     const std::uint64_t total = member.stream_size();
     std::uint64_t done = 0;
     auto read = [&](std::span<std::uint8_t> buffer) -> std::size_t {
@@ -26,8 +36,7 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
         return n;
     };
     auto write = [&](std::span<const std::uint8_t> block) {
-        outcome.expanded += block.size();
-        if (checked) outcome.crc32 = crc32_update(outcome.crc32, block);  // while the block is in the cache
+        count_expanded(outcome, block);
         return sink.take(block);
     };
     if (progress) progress->started(total);
@@ -35,6 +44,58 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
     outcome.fault = decoder.fault();
     if (progress) progress->finished();
     return outcome;
+}
+
+MemberDecoding::MemberDecoding(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
+                               ReadProgress* progress)
+    : decoder_(decoder),
+      archive_(archive),
+      progress_(progress),
+      stream_offset_(member.stream_offset),
+      stream_size_(member.stream_size()) {
+    outcome_.stored_crc32 = member.crc32;
+    decoder_.start();
+    if (progress_) progress_->started(stream_size_);
+}
+
+std::size_t MemberDecoding::pull(std::span<std::uint8_t> output) {
+    std::size_t produced = 0;
+    while (!done_ && produced < output.size()) {
+        if (piece_used_ == piece_size_ && read_ < stream_size_ && !read_piece()) break;
+        const bool last = read_ == stream_size_;
+        const voderi::Pushed step = decoder_.push(std::span(piece_ + piece_used_, piece_size_ - piece_used_),
+                                                  output.subspan(produced), last);
+        piece_used_ += step.consumed;
+        count_expanded(outcome_, output.subspan(produced, step.produced));
+        produced += step.produced;
+        if (step.result != voderi::Result::more)
+            finish(step.result);
+        else if (step.consumed == 0 && step.produced == 0 && last && piece_used_ == piece_size_)
+            finish(voderi::Result::bad_stream);  // the decoder has all there is and room, yet asks for more
+    }
+    return produced;
+}
+
+bool MemberDecoding::read_piece() {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, stream_size_ - read_));
+    Problem problem;
+    if (!archive_.read_at(stream_offset_ + read_, std::span(piece_, n), problem)) {
+        outcome_.read_problem = std::move(problem);
+        finish(voderi::Result::read_failed);
+        return false;
+    }
+    read_ += n;
+    piece_size_ = n;
+    piece_used_ = 0;
+    if (progress_) progress_->advanced(read_);
+    return true;
+}
+
+void MemberDecoding::finish(voderi::Result result) {
+    outcome_.result = result;
+    outcome_.fault = decoder_.fault();
+    done_ = true;
+    if (progress_) progress_->finished();
 }
 
 namespace {

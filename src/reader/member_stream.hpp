@@ -6,6 +6,7 @@
 // another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -52,6 +53,49 @@ struct StreamOutcome {
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
                             ExpandedSink& sink, ReadProgress* progress = nullptr);
+
+// The same decoding, pulled: for a caller that takes the expanded bytes when
+// it wants them (a language package's readable stream) instead of having
+// them pushed into a sink, so that memory stays bounded however far the
+// caller lets the bytes wait. The member's stream is read from the source a
+// piece at a time, never beyond its compressed size, and pushed through the
+// decoder, which the caller owns and must not use for anything else until
+// done(); the CRC-32 is taken as decode_member takes it. The archive and the
+// decoder must outlive the object.
+class MemberDecoding {
+public:
+    MemberDecoding(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
+                   ReadProgress* progress = nullptr);
+    MemberDecoding(const MemberDecoding&) = delete;
+    MemberDecoding& operator=(const MemberDecoding&) = delete;
+
+    // Up to output.size() more expanded bytes into `output`, and how many;
+    // fewer only once done().
+    std::size_t pull(std::span<std::uint8_t> output);
+    // The stream has ended, at its end code or short of it: outcome() tells.
+    bool done() const { return done_; }
+    // The outcome so far; final once done(). A read that fails ends the
+    // stream with read_failed and the archive's problem.
+    const StreamOutcome& outcome() const { return outcome_; }
+
+private:
+    bool read_piece();
+    void finish(voderi::Result result);
+
+    static constexpr std::size_t kPieceSize = 16384;  // bytes of compressed stream read at a time
+
+    voderi::Decoder& decoder_;
+    const ArchiveReader& archive_;
+    ReadProgress* progress_;
+    std::uint64_t stream_offset_;
+    std::uint64_t stream_size_;
+    std::uint64_t read_ = 0;  // of the stream's bytes, so far
+    std::uint8_t piece_[kPieceSize];
+    std::size_t piece_size_ = 0;
+    std::size_t piece_used_ = 0;  // taken by the decoder
+    bool done_ = false;
+    StreamOutcome outcome_;
+};
 
 // What is wrong with a stream the decoder did not take to its end code, or
 // whose bytes do not give the CRC-32 stored with it, a member's problem

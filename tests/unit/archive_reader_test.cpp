@@ -95,4 +95,82 @@ TEST(ArchiveReader, AFileThatShrinksFailsItsReads) {
     EXPECT_EQ(cut.read_problem->kind, ProblemKind::archive);
 }
 
+class Collect : public ExpandedSink {
+public:
+    bool take(std::span<const std::uint8_t> block) override {
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        return true;
+    }
+    Bytes bytes;
+};
+
+// The member's bytes pulled through `room` bytes at a time.
+Bytes pulled(MemberDecoding& decoding, std::size_t room) {
+    Bytes bytes, piece(room);
+    while (!decoding.done()) {
+        const std::size_t n = decoding.pull(piece);
+        EXPECT_TRUE(n == room || decoding.done());
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    EXPECT_EQ(decoding.pull(piece), 0u);
+    return bytes;
+}
+
+// Pulled through any room, a member gives what decode_member gives it, the
+// outcome of a damaged stream included.
+TEST(MemberDecoding, PulledGivesWhatDecodeMemberGives) {
+    std::string text;
+    for (unsigned i = 0; text.size() < 40000; ++i) text += std::to_string(i * 2654435761u);
+    Bytes truncated = literal_stream("cut short");
+    truncated.resize(truncated.size() - 2);
+    FixtureArchive fixture;
+    fixture.members = {member("\\/SMALL", literal_stream("small\n")),
+                       member("\\/LARGE", literal_stream(text)),  // several pieces of compressed stream
+                       member("\\/EMPTY", {}),
+                       member("\\/CUT", truncated),
+                       member("\\/DICT", hex("00 07 00 00")),
+                       member("\\/FAR", hex("00 04 82 7E 04 FC 03"))};  // "A", then a match reaching back too far
+    const Bytes bytes = build_archive(fixture);
+    const MemorySource source(bytes);
+    ArchiveReader archive;
+    const std::vector<ArchiveMember> members = walk(source, archive);
+    ASSERT_EQ(members.size(), fixture.members.size());
+    voderi::Decoder decoder;
+    for (const ArchiveMember& m : members) {
+        SCOPED_TRACE(m.stored_name);
+        Collect sink;
+        const StreamOutcome pushed = decode_member(decoder, archive, m, sink);
+        for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+            SCOPED_TRACE(room);
+            MemberDecoding decoding(decoder, archive, m);
+            EXPECT_EQ(pulled(decoding, room), sink.bytes);
+            EXPECT_EQ(decoding.outcome().result, pushed.result);
+            EXPECT_EQ(decoding.outcome().fault, pushed.fault);
+            EXPECT_EQ(decoding.outcome().expanded, pushed.expanded);
+            EXPECT_FALSE(decoding.outcome().read_problem);
+        }
+    }
+}
+
+// A source that fails part way ends the pulled stream with its problem.
+TEST(MemberDecoding, AFileThatShrinksEndsWithTheReadProblem) {
+    const Bytes bytes = build_archive(three_members());
+    TempDir dir;
+    write_file(dir / "SETUP.EXE", bytes);
+    FileSource file;
+    Problem problem;
+    ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
+    ArchiveReader archive;
+    const std::vector<ArchiveMember> members = walk(file, archive);
+    ASSERT_EQ(members.size(), 3u);
+    ASSERT_EQ(truncate((dir / "SETUP.EXE").c_str(), static_cast<off_t>(members[2].stream_offset + 10)), 0);
+
+    voderi::Decoder decoder;
+    MemberDecoding decoding(decoder, archive, members[2]);
+    pulled(decoding, 4096);
+    ASSERT_TRUE(decoding.outcome().read_problem);
+    EXPECT_EQ(decoding.outcome().read_problem->text, "cannot read: the file ended early (did it shrink?)");
+    EXPECT_EQ(decoding.outcome().result, voderi::Result::read_failed);
+}
+
 }  // namespace
