@@ -37,7 +37,8 @@ PyModuleDef module_definition = {
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__voderi() {
+// The interpreter finds the module by this name, PyInit_ and the module's.
+PyMODINIT_FUNC PyInit__voderi() {  // NOLINT(bugprone-reserved-identifier)
     if (!find_error_class()) return nullptr;
     PyRef module(PyModule_Create(&module_definition));
     if (!module) return nullptr;

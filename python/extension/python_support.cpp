@@ -17,11 +17,11 @@ constexpr std::size_t kLargePagesFrom = 2 * kLargePage;
 
 void advise_large_pages(std::uint8_t* data, std::size_t size) {
     if (size < kLargePagesFrom) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kLargePage - 1);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(data) % kLargePage;
+    const std::size_t skip = misalignment == 0 ? 0 : kLargePage - misalignment;
+    const std::size_t whole_pages = (size - skip) / kLargePage * kLargePage;
     // Only advice: memory that cannot have large pages keeps small ones.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (whole_pages > 0) madvise(data + skip, whole_pages, MADV_HUGEPAGE);
 }
 
 PyObject* error_class = nullptr;  // voderi.VoderiError, for the module's lifetime

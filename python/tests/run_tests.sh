@@ -15,7 +15,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 "$python" -m venv --system-site-packages "$scratch/venv"
 . "$scratch/venv/bin/activate"
-export VODERI_BUILD_DIR=$build VODERI_SOURCE_DIR=$source PIP_DISABLE_PIP_VERSION_CHECK=1
+# Nothing is written into the repository: no bytecode beside the tests.
+export VODERI_BUILD_DIR=$build VODERI_SOURCE_DIR=$source PIP_DISABLE_PIP_VERSION_CHECK=1 PYTHONDONTWRITEBYTECODE=1
 cd "$source"
 python3 -m pip install ./python
 cd "$scratch"
