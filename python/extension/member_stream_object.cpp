@@ -7,10 +7,16 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// The member's blocks, from the thread that decodes it to whoever reads.
+// Four of the decoder's 32 KiB blocks: room to decode ahead of the reader.
+constexpr std::size_t kRingSize = 4 * voderi::kExplodeBlockSize;
+
+// The member's bytes, from the thread that decodes it to the one reader.
+// Each side copies into or out of the ring with the lock let go: only the
+// decoder writes beyond `written_`, only the reader reads before it.
 class MemberPipe final : public ExpandedSink {
 public:
     MemberPipe(std::shared_ptr<ArchiveCore> core, std::size_t position)
@@ -28,18 +34,30 @@ public:
     MemberPipe(const MemberPipe&) = delete;
     MemberPipe& operator=(const MemberPipe&) = delete;
 
-    // Up to `buffer.size()` of the member's next bytes; 0 at its end, or
-    // where decoding stopped (see failure()). With the GIL let go; throws
-    // std::system_error when no thread can be started.
+    // The member's next `buffer.size()` bytes, or fewer where it ends; 0
+    // at its end, or where decoding stopped (see failure()). With the GIL
+    // let go; throws std::system_error when no thread can be started,
+    // std::bad_alloc without memory for the ring.
     std::size_t read(std::span<std::uint8_t> buffer) {
         std::unique_lock lock(mutex_);
-        if (!thread_.joinable() && !finished_) thread_ = std::thread(&MemberPipe::decode, this);
-        changed_.wait(lock, [&] { return !pending_.empty() || finished_; });
-        const std::size_t count = std::min(buffer.size(), pending_.size());
-        std::copy_n(pending_.begin(), count, buffer.begin());
-        pending_ = pending_.subspan(count);
-        if (pending_.empty()) changed_.notify_all();
-        return count;
+        if (ring_.empty()) {
+            ring_.resize(kRingSize);
+            thread_ = std::thread(&MemberPipe::decode, this);
+        }
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            changed_.wait(lock, [&] { return written_ > taken_ || finished_; });
+            if (written_ == taken_) break;  // finished
+            const std::size_t count = std::min<std::uint64_t>(buffer.size() - done, written_ - taken_);
+            const std::uint64_t from = taken_;
+            lock.unlock();
+            copy_out(from, buffer.subspan(done, count));
+            lock.lock();
+            taken_ += count;
+            done += count;
+            changed_.notify_all();
+        }
+        return done;
     }
 
     // Once read() has given 0: what kept the member from its sound end,
@@ -53,15 +71,38 @@ public:
     }
 
     bool take(std::span<const std::uint8_t> block) override {
-        if (block.empty()) return true;
-        std::unique_lock lock(mutex_);
-        pending_ = block;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return pending_.empty() || stopping_; });
-        return !stopping_;
+        while (!block.empty()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return written_ - taken_ < kRingSize || stopping_; });
+            if (stopping_) return false;
+            const std::size_t count = std::min<std::uint64_t>(block.size(), kRingSize - (written_ - taken_));
+            const std::uint64_t at = written_;
+            lock.unlock();
+            copy_in(at, block.first(count));
+            lock.lock();
+            written_ += count;
+            changed_.notify_all();
+            block = block.subspan(count);
+        }
+        return true;
     }
 
 private:
+    // The ring's bytes from the stream position `at` on, in one or two parts.
+    void copy_out(std::uint64_t at, std::span<std::uint8_t> out) const {
+        const std::size_t start = at % kRingSize;
+        const std::size_t first = std::min(out.size(), kRingSize - start);
+        std::copy_n(ring_.begin() + static_cast<std::ptrdiff_t>(start), first, out.begin());
+        std::copy_n(ring_.begin(), out.size() - first, out.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+
+    void copy_in(std::uint64_t at, std::span<const std::uint8_t> bytes) {
+        const std::size_t start = at % kRingSize;
+        const std::size_t first = std::min(bytes.size(), kRingSize - start);
+        std::copy_n(bytes.begin(), first, ring_.begin() + static_cast<std::ptrdiff_t>(start));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.size() - first, ring_.begin());
+    }
+
     void decode() {
         StreamOutcome outcome;
         bool out_of_memory = false;
@@ -84,76 +125,90 @@ private:
     ArchiveMember member_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::span<const std::uint8_t> pending_;  // the block the decoder waits with, less what was read
-    bool stopping_ = false;                  // the reader has gone: the decoder is to stop
-    bool finished_ = false;                  // decode_member has returned
+    std::vector<std::uint8_t> ring_;  // made, and the thread started, by the first read
+    std::uint64_t written_ = 0;       // the member's bytes put into the ring
+    std::uint64_t taken_ = 0;         // the member's bytes read out of it
+    bool stopping_ = false;           // the reader has gone: the decoder is to stop
+    bool finished_ = false;           // decode_member has returned
     bool out_of_memory_ = false;
     StreamOutcome outcome_;
-    std::thread thread_;  // started by the first read
+    std::thread thread_;
+};
+
+struct MemberStreamState {
+    std::mutex mutex;  // one call at a time: close() waits for a read
+    std::unique_ptr<MemberPipe> pipe;  // none once closed
+    std::shared_ptr<ArchiveCore> core;  // for the member's label
+    std::size_t position;
 };
 
 struct MemberStreamObject {
     PyObject_HEAD
-    MemberPipe* pipe;  // nullptr once closed
-    std::size_t position;
-    std::shared_ptr<ArchiveCore>* core;  // for the member's label
+    MemberStreamState* state;
 };
 
-void close_pipe(MemberStreamObject& stream) {
-    MemberPipe* pipe = std::exchange(stream.pipe, nullptr);
+MemberStreamState& state_of(PyObject* self) { return *reinterpret_cast<MemberStreamObject*>(self)->state; }
+
+// Stops the decoding thread, with the GIL let go (see ~MemberPipe).
+void close_pipe(MemberStreamState& state) {
+    std::unique_ptr<MemberPipe> pipe = std::move(state.pipe);
     if (!pipe) return;
     GilReleased released;
-    delete pipe;
+    pipe.reset();
 }
 
 void member_stream_dealloc(PyObject* self) {
-    auto& stream = *reinterpret_cast<MemberStreamObject*>(self);
-    close_pipe(stream);
-    delete stream.core;
+    MemberStreamState* state = reinterpret_cast<MemberStreamObject*>(self)->state;
+    if (state) {
+        close_pipe(*state);
+        delete state;
+    }
     free_object(self);
 }
 
 // readinto(buffer) -> int: 0 at the member's sound end; VoderiError where
 // decoding stopped short of it, and at every read after.
 PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
-    auto& stream = *reinterpret_cast<MemberStreamObject*>(self);
-    if (!stream.pipe) {
+    MemberStreamState& state = state_of(self);
+    Py_buffer view;
+    if (PyObject_GetBuffer(argument, &view, PyBUF_WRITABLE) != 0) return nullptr;
+    const std::span<std::uint8_t> room(static_cast<std::uint8_t*>(view.buf), static_cast<std::size_t>(view.len));
+    ObjectLock lock(state.mutex);
+    if (!state.pipe) {
+        PyBuffer_Release(&view);
         PyErr_SetString(PyExc_ValueError, "the member stream is closed");
         return nullptr;
     }
-    Py_buffer view;
-    if (PyObject_GetBuffer(argument, &view, PyBUF_WRITABLE) != 0) return nullptr;
-    if (view.len == 0) {
-        PyBuffer_Release(&view);
-        return PyLong_FromLong(0);
-    }
     std::size_t count = 0;
-    bool started = true;
-    {
+    const char* failed = nullptr;
+    if (!room.empty()) {
         GilReleased released;
         try {
-            count = stream.pipe->read({static_cast<std::uint8_t*>(view.buf), static_cast<std::size_t>(view.len)});
+            count = state.pipe->read(room);
         } catch (const std::system_error&) {
-            started = false;
+            failed = "cannot start a thread to decode the member";
+        } catch (const std::bad_alloc&) {
+            failed = "out of memory";
         }
     }
     PyBuffer_Release(&view);
-    if (!started) {
-        PyErr_SetString(PyExc_RuntimeError, "cannot start a thread to decode the member");
+    if (failed) {
+        PyErr_SetString(PyExc_RuntimeError, failed);
         return nullptr;
     }
-    if (count > 0) return PyLong_FromSize_t(count);
+    if (count > 0 || room.empty()) return PyLong_FromSize_t(count);
     voderi::Result result = voderi::Result::ok;
-    const std::optional<Problem> failure = stream.pipe->failure(result);
+    const std::optional<Problem> failure = state.pipe->failure(result);
     if (!failure) return PyLong_FromLong(0);
     const bool decoder_said = result != voderi::Result::ok && result != voderi::Result::write_failed;
-    const MemberFacts& facts = (*stream.core)->facts[stream.position];
-    return raise_voderi_error(facts.label + ": " + failure->text,
+    return raise_voderi_error(state.core->facts[state.position].label + ": " + failure->text,
                               decoder_said ? std::optional<int>(static_cast<int>(result)) : std::nullopt);
 }
 
 PyObject* member_stream_close(PyObject* self, PyObject*) {
-    close_pipe(*reinterpret_cast<MemberStreamObject*>(self));
+    MemberStreamState& state = state_of(self);
+    ObjectLock lock(state.mutex);
+    close_pipe(state);
     Py_RETURN_NONE;
 }
 
@@ -183,11 +238,12 @@ bool add_member_stream_type(PyObject* module) { return add_type(module, member_s
 PyObject* new_member_stream(std::shared_ptr<ArchiveCore> core, std::size_t position) {
     PyRef self(member_stream_type->tp_alloc(member_stream_type, 0));
     if (!self) return nullptr;
-    auto& stream = *reinterpret_cast<MemberStreamObject*>(self.get());
     try {
-        stream.core = new std::shared_ptr<ArchiveCore>(core);
-        stream.position = position;
-        stream.pipe = new MemberPipe(std::move(core), position);
+        auto state = std::make_unique<MemberStreamState>();
+        state->pipe = std::make_unique<MemberPipe>(core, position);
+        state->core = std::move(core);
+        state->position = position;
+        reinterpret_cast<MemberStreamObject*>(self.get())->state = state.release();
     } catch (const std::bad_alloc&) {
         return PyErr_NoMemory();
     }

@@ -13,9 +13,10 @@ from typing import BinaryIO, Iterable, Union
 from . import _voderi
 
 PathArgument = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+_READ_ALL_PIECE = 1024 * 1024
 
 
-@dataclasses.dataclass(frozen=True)
+@dataclasses.dataclass(frozen=True, slots=True)
 class MemberInfo:
     """One member, as its header and the first bytes of its stream tell it.
 
@@ -51,6 +52,17 @@ class _MemberReader(io.RawIOBase):
 
     def readinto(self, buffer: bytearray | memoryview) -> int:
         return self._stream.readinto(buffer)
+
+    def readall(self) -> bytes:
+        # In large pieces: io.RawIOBase's own reads 8 KiB at a time.
+        pieces = []
+        while True:
+            piece = bytearray(_READ_ALL_PIECE)
+            count = self.readinto(piece)
+            if not count:
+                return b"".join(pieces)
+            del piece[count:]
+            pieces.append(piece)
 
     def close(self) -> None:
         if not self.closed:

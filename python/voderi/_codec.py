@@ -8,7 +8,7 @@ from typing import Union
 from . import _voderi
 
 # Anything that gives its bytes through the buffer protocol.
-Buffer = Union[bytes, bytearray, memoryview]
+BytesLike = Union[bytes, bytearray, memoryview]
 
 # The numbers of voderi.h.
 _LEVELS = {"fast": 1, "normal": 2, "best": 3}
@@ -30,7 +30,7 @@ def implode_options(level: str, literals: str, dictionary: int) -> tuple[int, in
     return _choice(_LEVELS, level, "level"), _choice(_LITERAL_MODES, literals, "literals"), dictionary
 
 
-def compress(data: Buffer, *, level: str = "normal", literals: str = "binary", dictionary: int = 4096) -> bytes:
+def compress(data: BytesLike, *, level: str = "normal", literals: str = "binary", dictionary: int = 4096) -> bytes:
     """Return the whole imploded stream of data.
 
     level is "fast" (a greedy parse), "normal" or "best" (the cheapest
@@ -41,7 +41,7 @@ def compress(data: Buffer, *, level: str = "normal", literals: str = "binary", d
     return _voderi.compress(data, *implode_options(level, literals, dictionary))
 
 
-def decompress(data: Buffer) -> bytes:
+def decompress(data: BytesLike) -> bytes:
     """Return the bytes of the one stream that is data.
 
     Raises VoderiError for a damaged stream, one cut short, and bytes after
@@ -61,10 +61,12 @@ class Compressor:
     compress().
     """
 
+    __slots__ = ("_encoder",)
+
     def __init__(self, level: str = "normal", literals: str = "binary", dictionary: int = 4096) -> None:
         self._encoder = _voderi.Encoder(*implode_options(level, literals, dictionary))
 
-    def compress(self, data: Buffer) -> bytes:
+    def compress(self, data: BytesLike) -> bytes:
         """Take data; return the stream's bytes that are ready (perhaps none)."""
         return self._encoder.compress(data)
 
@@ -84,10 +86,12 @@ class Decompressor:
     gives without more input. A damaged stream raises VoderiError.
     """
 
+    __slots__ = ("_decoder",)
+
     def __init__(self) -> None:
         self._decoder = _voderi.Decoder()
 
-    def decompress(self, data: Buffer, max_length: int = -1) -> bytes:
+    def decompress(self, data: BytesLike, max_length: int = -1) -> bytes:
         """Decode data; return up to max_length bytes (all there are when negative)."""
         return self._decoder.decompress(data, max_length)
 

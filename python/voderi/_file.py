@@ -7,7 +7,7 @@ import io
 import os
 from typing import BinaryIO, Union
 
-from ._codec import Buffer, Compressor, Decompressor
+from ._codec import BytesLike, Compressor, Decompressor
 from ._errors import VoderiError
 
 # The input read at a time, and the room for the output of one read.
@@ -30,10 +30,10 @@ class _DecodingReader(io.RawIOBase):
     def readable(self) -> bool:
         return True
 
-    def readinto(self, buffer: Buffer) -> int:
+    def readinto(self, buffer: BytesLike) -> int:
         decompressor = self._decompressor
         with memoryview(buffer) as view, view.cast("B") as out:
-            while True:
+            while len(out):
                 if decompressor.eof:
                     self._check_end()
                     return 0
@@ -46,6 +46,7 @@ class _DecodingReader(io.RawIOBase):
                 if data:
                     out[: len(data)] = data
                     return len(data)
+            return 0
 
     def _check_end(self) -> None:
         if self._end_checked:
@@ -75,7 +76,7 @@ class _EncodingWriter(io.RawIOBase):
     def writable(self) -> bool:
         return True
 
-    def write(self, data: Buffer) -> int:
+    def write(self, data: BytesLike) -> int:
         with memoryview(data) as view:
             self._file.write(self._compressor.compress(view))
             return view.nbytes
