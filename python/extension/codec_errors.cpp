@@ -30,7 +30,10 @@ bool implode_options_from(int level, int literal_mode, unsigned dictionary_size,
 std::size_t first_room(std::size_t input_size, std::size_t bound) {
     // Most streams expand two to four times; a larger one grows its bytes
     // by doubling, which the system's realloc does without copying them.
+    // Past 1 GiB the guess stops, so that a large input asks for no more
+    // address space than it is likely to fill.
     constexpr std::size_t kSmallest = 16 * 1024;
-    const std::size_t guess = input_size < SIZE_MAX / 4 ? std::max(input_size * 4, kSmallest) : SIZE_MAX;
+    constexpr std::size_t kLargestGuess = std::size_t{1} << 30;
+    const std::size_t guess = input_size < kLargestGuess / 4 ? std::max(input_size * 4, kSmallest) : kLargestGuess;
     return std::min(guess, bound);
 }
