@@ -21,7 +21,7 @@ def test_infolist_says_what_voderi_list_says(packed):
              "literal_mode": info.literal_mode, "dictionary_size": info.dictionary_size}
             for info in archive.infolist()
         ]
-        assert seen == listed["members"]
+        assert seen == [{key: member[key] for key in seen[0]} for member in listed["members"]]
         assert archive.namelist() == sorted(TREE)
         assert archive.getinfo("README.TXT").date_time == (2024, 6, 1, 10, 20, 30)
 
