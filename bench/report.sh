@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The benchmark report: decode, encode, the library through its C interface
-# and extraction, each stage's own tables, then one summary of every figure
-# against its target. Reads the
+# The benchmark report: decode, encode, the library through its C interface,
+# extraction, and the checksums' cost and scan's speed, each stage's own
+# tables, then one summary of every figure against its target. Reads the
 # large inputs from ../shared/corpus and says so when they are missing.
 #
 #   bench/report.sh BUILD_DIR BENCH_BUILD_DIR
@@ -22,6 +22,8 @@ section "library: small blocks through the C interface, push decoding"
 "$bench_build/voderi_library_bench" | tee "$logs/library"
 section "extract: a one-member self-extracting file against voderi explode"
 "$here/extract_bench.sh" "$build" | tee "$logs/extract"
+section "integrity: what the checksums cost extract and pack, and how fast scan reads"
+"$here/integrity_bench.sh" "$build" | tee "$logs/integrity"
 
 # One row a figure: stage, figure, value, target.
 section "summary"
@@ -34,5 +36,9 @@ section "summary"
   grep -E '^  (met|MISSED) ' "$logs/library" | sed -E 's/^  (met|MISSED) +(.*)$/library|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
   awk '/^extract \/ decode time/ { printf "extract|extraction time / decode time|%s|<= 1.3\n", $5 }
        /^extraction peak RSS/ { printf "extract|extraction peak RSS (MiB)|%s|< 8\n", $4 }' "$logs/extract"
+  awk '/^extract with \/ without checksums/ { printf "checksum|extraction time with / without checksums (fastest runs)|%s|<= 1.05\n", $6 }
+       /^extract median with/ { printf "checksum|extraction time with / without checksums (medians)|%s|<= 1.05\n", $7 }
+       /^scan of the 700 MB file/ { printf "scan|voderi scan of a 700 MB file from the page cache (MB/s)|%s|>= 1000\n", $7 }' \
+    "$logs/integrity"
 } | awk -F'|' 'BEGIN { printf "%-8s %-92s %-10s %s\n", "stage", "figure", "value", "target" }
                { printf "%-8s %-92s %-10s %s\n", $1, $2, $3, $4 }'

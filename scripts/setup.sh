@@ -8,6 +8,8 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# CRC-32 for the archives' checksums.
+[ -f /usr/include/libdeflate.h ] || need+=(libdeflate-dev)
 command -v clang++ >/dev/null || need+=(clang)
 command -v clang-tidy >/dev/null || need+=(clang-tidy)
 # libFuzzer and the sanitizer runtimes for clang.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "format/checksums.hpp"
 #include "format/container.hpp"
 #include "format/text_escape.hpp"
 #include "packer/pack_error.hpp"
@@ -18,6 +19,7 @@ struct StreamState {
     int in = -1;
     OutputBuffer* out = nullptr;
     std::uint64_t bytes_in = 0;
+    std::uint32_t crc = 0;  // of the bytes read so far
     std::uint64_t bytes_out = 0;
     std::uint64_t room = 0;  // bytes the stream may take before the trailer is out of the extractor's reach
     InputProgress* progress = nullptr;
@@ -36,6 +38,7 @@ std::size_t read_input(void* context, std::uint8_t* buffer, std::size_t size) {
     }
     state.bytes_in += read.done;
     if (state.progress) state.progress->read(state.bytes_in);
+    state.crc = crc32_update(state.crc, std::span(buffer, read.done));  // while the block is in the cache
     return read.done;
 }
 
@@ -141,8 +144,10 @@ void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
     if (state.write_failed) write_failed();
     if (result != voderi::Result::ok) throw PackRefusal("cannot compress " + member);
 
-    // The size goes into the header, which is written out by now.
+    // The size and the checksum go into the header, which is written out by now.
     header.compressed_size = static_cast<std::uint32_t>(state.bytes_out);
+    header.reserved_dword = state.crc;
+    check_.add(state.crc);
     write_out();
     if (pwrite_all(out_.fd(), header_at, encode_member_header(header)).error != 0) write_failed();
     ++member_count_;
@@ -154,6 +159,7 @@ void ArchiveWriter::finish(std::uint32_t preset_options, std::string_view label)
     trailer.member_count = member_count_;
     trailer.archive_offset = archive_offset_;
     set_trailer_label(trailer, label);
+    mark_checksums(trailer, check_);
     write_bytes(encode_trailer(trailer));
     write_out();
 }

@@ -1,7 +1,9 @@
 // Writes a self-extracting file front to back: the program image, the
 // archive header, the members, the trailer. Memory stays bounded: each
-// member's stream goes out through one fixed buffer, and its size is
-// patched into the member header once the stream has ended.
+// member's stream goes out through one fixed buffer, and its size and the
+// CRC-32 of its bytes are patched into the member header once the stream
+// has ended; the trailer carries the mark of the checksums (see
+// format/checksums.hpp).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/checksums.hpp"
 #include "format/fat_time.hpp"
 #include "voderi/codec.hpp"
 
@@ -70,4 +73,5 @@ private:
     voderi::Encoder encoder_;  // one work area for every member
     std::uint32_t archive_offset_ = 0;
     std::uint32_t member_count_ = 0;
+    ChecksumCheck check_;  // over the members written so far
 };

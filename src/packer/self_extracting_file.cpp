@@ -9,7 +9,6 @@
 #include "format/text_escape.hpp"
 #include "packer/archive_writer.hpp"
 #include "packer/pack_error.hpp"
-#include "posix/removal_on_signal.hpp"
 #include "posix/safe_tree.hpp"
 
 namespace fs = std::filesystem;
@@ -19,7 +18,7 @@ namespace {
 std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
 // The output may run exactly as the stub does.
-void copy_run_permission(const fs::path& stub, const NewFile& file) {
+void copy_run_permission(const fs::path& stub, const NewFile& file, const std::string& shown) {
     constexpr fs::perms run = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     std::error_code error;
     const fs::perms stub_perms = fs::status(stub, error).permissions();
@@ -27,8 +26,7 @@ void copy_run_permission(const fs::path& stub, const NewFile& file) {
     if (!error && (fstat(file.fd(), &info) != 0 ||
                    fchmod(file.fd(), info.st_mode | static_cast<mode_t>(stub_perms & run)) != 0))
         error = std::error_code(errno, std::system_category());
-    if (error)
-        throw PackRefusal("cannot make '" + printable_text(file.written_as()) + "' runnable: " + error.message());
+    if (error) throw PackRefusal("cannot make '" + printable_text(shown) + "' runnable: " + error.message());
 }
 
 }  // namespace
@@ -47,18 +45,24 @@ void write_self_extracting(int fd, const std::string& name, const fs::path& stub
     writer.finish(settings.preset_options, settings.label);
 }
 
-// The file is made beside OUTPUT, so that the final rename stays within one
-// file system.
+// The file is made beside OUTPUT, in the directory OUTPUT names (the user's
+// choice, so links on the way are followed), so that the final rename stays
+// within one file system and the name is guarded on its own.
 void pack_to_file(const std::string& output, const fs::path& stub, const std::vector<MemberSource>& members,
                   const PackSettings& settings, PackProgress* progress) {
-    NewFile file;
+    const std::size_t slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    const std::string name = output.substr(folder.size());
     int error = 0;
-    if (!file.create(UniqueFd(AT_FDCWD), output, NewFile::Placing::replacing, output + ".partial-", error))
-        throw PackRefusal("cannot create '" + printable_text(file.attempted()) + "'");
-    const std::string partial = file.written_as();
-    const RemovalOnSignal removal(partial);
+    UniqueFd directory = open_directory(folder.empty() ? "." : folder.c_str(), error);
+    if (!directory.valid())
+        throw PackRefusal("cannot create '" + printable_text(output) + ".partial-*': " + system_text(error));
+    NewFile file;
+    if (!file.create(std::move(directory), name, NewFile::Placing::replacing, name + ".partial-", error))
+        throw PackRefusal("cannot create '" + printable_text(folder + file.attempted()) + "': " + system_text(error));
+    const std::string partial = folder + file.written_as();
     write_self_extracting(file.fd(), partial, stub, members, settings, progress);
-    copy_run_permission(stub, file);
+    copy_run_permission(stub, file, partial);
     switch (file.keep(error)) {
         case NewFile::KeepFailure::none: return;
         case NewFile::KeepFailure::close: throw PackRefusal("cannot write '" + printable_text(partial) + "'");

@@ -38,7 +38,8 @@ void write_self_extracting(int fd, const std::string& name, const std::filesyste
                            PackProgress* progress = nullptr);
 
 // As the file `output`, runnable by whoever may run the stub. Every failure
-// throws PackRefusal, with nothing left behind.
+// throws PackRefusal, with nothing left behind; so does an ending signal
+// where the program installed SignalCleanup (posix/removal_on_signal.hpp).
 void pack_to_file(const std::string& output, const std::filesystem::path& stub,
                   const std::vector<MemberSource>& members, const PackSettings& settings,
                   PackProgress* progress = nullptr);

@@ -1,46 +1,101 @@
 #include "posix/removal_on_signal.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// What the handler reads: only what a signal handler may touch.
-char guarded_path[PATH_MAX];
-volatile std::sig_atomic_t guarded = 0;
+// A slot passes free -> filling -> armed -> free in its owner's hands; the
+// handler takes an armed one to removing, so that a name is never read half
+// written nor removed twice.
+enum SlotState : int { kFree, kFilling, kArmed, kRemoving };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    int directory = AT_FDCWD;
+    char name[NAME_MAX + 1] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+Slot slots[64];
 struct sigaction former[std::size(kEndingSignals)];
+bool installed = false;
 
 extern "C" void remove_then_end(int signal) {
-    if (guarded) unlink(guarded_path);
+    const int saved_errno = errno;
+    for (Slot& slot : slots) {
+        int armed = kArmed;
+        if (slot.state.compare_exchange_strong(armed, kRemoving)) unlinkat(slot.directory, slot.name, 0);
+    }
+    errno = saved_errno;
     // The action is the default again (SA_RESETHAND): the signal ends the
     // program once the handler returns.
     raise(signal);
 }
 
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    return set;
+}
+
 }  // namespace
 
-RemovalOnSignal::RemovalOnSignal(const std::string& path) {
-    if (path.size() >= sizeof guarded_path) return;
-    std::memcpy(guarded_path, path.c_str(), path.size() + 1);
-    guarded = 1;
+SignalCleanup::SignalCleanup() {
     struct sigaction action {};
     action.sa_handler = remove_then_end;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         sigaction(kEndingSignals[i], nullptr, &former[i]);
-        // A signal the user had ignored (nohup) stays ignored.
         if (former[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    installed = true;
+}
+
+SignalCleanup::~SignalCleanup() {
+    if (!installed) return;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &former[i], nullptr);
+    installed = false;
+}
+
+void RemovalOnSignal::arm(int directory, std::string_view name) {
+    disarm();
+    if (name.empty() || name.size() >= sizeof Slot::name) return;
+    for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) {
+        Slot& slot = slots[i];
+        int free = kFree;
+        if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
+        slot.directory = directory;
+        std::memcpy(slot.name, name.data(), name.size());
+        slot.name[name.size()] = '\0';
+        slot.state.store(kArmed, std::memory_order_release);
+        slot_ = i;
+        return;
     }
 }
 
-RemovalOnSignal::~RemovalOnSignal() {
-    if (!guarded) return;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) sigaction(kEndingSignals[i], &former[i], nullptr);
-    guarded = 0;
+void RemovalOnSignal::disarm() {
+    if (slot_ < 0) return;
+    // Fails only while the handler removes the name, and the program ends.
+    int armed = kArmed;
+    slots[slot_].state.compare_exchange_strong(armed, kFree);
+    slot_ = -1;
 }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    const sigset_t held = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &held, &former_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &former_, nullptr); }

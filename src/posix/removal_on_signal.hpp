@@ -1,18 +1,59 @@
-// A file that must not outlive a run cut short from outside. While a guard
-// lives, the signals that end a program at the user's or the system's word
-// (SIGINT, SIGTERM, SIGHUP) first remove the file, then end the program as
-// they would have; one that was ignored stays ignored. One guard at a time.
+// Files that must not outlive a run cut short from outside: a file on its
+// way to its name, a partly written output. While a RemovalOnSignal guard is
+// armed, its file's name and the descriptor of its directory sit in a fixed
+// table; SIGINT, SIGTERM and SIGHUP, while a SignalCleanup lives, first
+// remove every name in the table (unlinkat on the kept descriptor: the
+// handler prepares nothing and calls nothing but unlinkat and raise, both
+// safe in a handler) and then end the program as they would have, so that a
+// shell sees 128 + the signal. A signal the user had ignored (nohup) stays
+// ignored.
+//
+// Who owns the signals decides: a program installs SignalCleanup (voderi's
+// commands do), a host with handlers of its own (a language's runtime) does
+// not, and guards then cost a slot in the table and nothing else.
 #pragma once
 
-#include <string>
+#include <csignal>
+#include <string_view>
 
+// The handlers, from construction to destruction, which gives the former
+// actions back. One at a time.
+class SignalCleanup {
+public:
+    SignalCleanup();
+    ~SignalCleanup();
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+};
+
+// One name in the table. Any thread may arm and disarm its own guards.
 class RemovalOnSignal {
 public:
-    // `path` is taken as it stands (a relative one from the working
-    // directory); a path longer than PATH_MAX is not guarded.
-    explicit RemovalOnSignal(const std::string& path);
-    // The signals' former actions come back.
-    ~RemovalOnSignal();
+    RemovalOnSignal() = default;
+    ~RemovalOnSignal() { disarm(); }
     RemovalOnSignal(const RemovalOnSignal&) = delete;
     RemovalOnSignal& operator=(const RemovalOnSignal&) = delete;
+
+    // `name` in `directory` (a descriptor that stays open while armed, or
+    // AT_FDCWD) is removed if an ending signal comes. A name longer than a
+    // file name can be, or a full table (64 names), is not guarded.
+    void arm(int directory, std::string_view name);
+    void disarm();
+
+private:
+    int slot_ = -1;
+};
+
+// The ending signals held back for the life of the object, so that a file
+// created and then guarded cannot be left between the two: a signal that
+// comes meanwhile is delivered when the object goes.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t former_;
 };

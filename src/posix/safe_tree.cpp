@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "posix/removal_on_signal.hpp"
+
 namespace {
 
 constexpr int kDirectoryOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -68,20 +70,64 @@ int create_file(int directory, const char* name, int access) {
     return openat(directory, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
 }
 
+namespace {
+
+// The name `to` for the file at `from`, in one directory, only if nothing
+// holds it: EEXIST when something does. Where the file system cannot rename
+// so, a hard link does the same; where it has no links either, a look just
+// before the rename is all there is.
+int rename_if_free(int directory, const char* from, const char* to) {
+    if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (linkat(directory, from, directory, to, 0) == 0) {
+        unlinkat(directory, from, 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    if (kind_at(directory, to) != 0) return EEXIST;
+    return renameat(directory, from, directory, to) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+UniqueFd create_unnamed_file(const char* directory, int& error) {
+    UniqueFd file(open(directory, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.valid()) return file;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errno;
+        return file;
+    }
+    const UniqueFd folder = open_directory(directory, error);
+    if (!folder.valid()) return file;
+    const EndingSignalsHeld held;
+    for (int attempt = 0; !file.valid() && attempt < kTemporaryTries; ++attempt) {
+        const std::string name = ".voderi-scratch-" + random_suffix();
+        file.reset(create_file(folder.get(), name.c_str(), O_RDWR));
+        if (file.valid()) unlinkat(folder.get(), name.c_str(), 0);
+        else if (errno != EEXIST) break;
+    }
+    if (!file.valid()) error = errno;
+    return file;
+}
+
 bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std::string_view temporary_prefix,
                      int& error) {
     discard();
     directory_ = std::move(directory);
-    std::string written_as = name;
+    placing_ = placing;
+    if (placing == Placing::exclusive && kind_at(directory_.get(), name.c_str()) != 0) {
+        attempted_ = name;
+        error = EEXIST;
+        return false;
+    }
+    // A signal between the create and the guard would leave the file behind.
+    const EndingSignalsHeld held;
+    std::string written_as;
     int fd = -1;
-    if (placing == Placing::exclusive) {
-        fd = create_file(directory_.get(), name.c_str(), O_WRONLY);
-    } else {
-        for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
-            written_as = std::string(temporary_prefix) + random_suffix();
-            fd = create_file(directory_.get(), written_as.c_str(), O_WRONLY);
-            if (fd < 0 && errno != EEXIST) break;
-        }
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
+        written_as = std::string(temporary_prefix) + random_suffix();
+        fd = create_file(directory_.get(), written_as.c_str(), O_WRONLY);
+        if (fd < 0 && errno != EEXIST) break;
     }
     const int failure = fd < 0 ? errno : 0;
     attempted_ = written_as;
@@ -92,6 +138,7 @@ bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std:
     file_.reset(fd);
     name_ = std::move(name);
     written_as_ = std::move(written_as);
+    removal_.arm(directory_.get(), written_as_);
     return true;
 }
 
@@ -102,11 +149,17 @@ NewFile::KeepFailure NewFile::keep(int& error) {
         discard();
         return KeepFailure::close;
     }
-    if (written_as_ != name_ && renameat(directory_.get(), written_as_.c_str(), directory_.get(), name_.c_str()) != 0) {
-        error = errno;
+    const int renamed = placing_ == Placing::exclusive
+                            ? rename_if_free(directory_.get(), written_as_.c_str(), name_.c_str())
+                            : (renameat(directory_.get(), written_as_.c_str(), directory_.get(), name_.c_str()) == 0
+                                   ? 0
+                                   : errno);
+    if (renamed != 0) {
+        error = renamed;
         discard();
         return KeepFailure::rename;
     }
+    removal_.disarm();
     written_as_.clear();
     directory_.reset();
     return KeepFailure::none;
@@ -115,6 +168,7 @@ NewFile::KeepFailure NewFile::keep(int& error) {
 void NewFile::discard() {
     file_.reset();
     if (!written_as_.empty()) unlinkat(directory_.get(), written_as_.c_str(), 0);
+    removal_.disarm();
     written_as_.clear();
     directory_.reset();
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "posix/removal_on_signal.hpp"
 #include "posix/unique_fd.hpp"
 
 // A directory the user named, links on the way followed; invalid with
@@ -58,16 +59,24 @@ EntryAt entry_at(int directory, const char* name);
 // never followed. The descriptor, or -1 with errno.
 int create_file(int directory, const char* name, int access);
 
-// A file made as create_file makes it, either under its own name or, to
-// replace whatever holds that name, under a temporary name beside it that
-// takes the name over only once the file is complete. What it replaces, a
-// link included, is replaced and never followed, and until then stays as it
-// was. A file neither kept nor discarded is removed.
+// A file with no name, for scratch bytes, in `directory`, open for reading
+// and writing: made with O_TMPFILE, or where the file system has none,
+// created under a name of its own and removed again at once, with the
+// ending signals held in between. Either way no name remains that a run cut
+// short could leave behind. Invalid with `error` (errno).
+UniqueFd create_unnamed_file(const char* directory, int& error);
+
+// A file made as create_file makes it, under a temporary name beside its
+// own, which it takes only once the file is complete: until then nobody
+// sees a partial file under the name, and a run that fails or that an ending
+// signal cuts short leaves nothing (see posix/removal_on_signal.hpp; the
+// temporary name is guarded from its create on). A file neither kept nor
+// discarded is removed.
 class NewFile {
 public:
     enum class Placing {
-        exclusive,  // the name must be free
-        replacing,  // written beside the name, renamed over it by keep()
+        exclusive,  // the name must be free, when the file is made and when it is kept
+        replacing,  // whatever holds the name, a link included, is replaced and never followed
     };
 
     NewFile() = default;
@@ -79,7 +88,8 @@ public:
     // file is kept or discarded (a UniqueFd of AT_FDCWD stands for the
     // working directory, and `name` may then be a path). A temporary name is
     // `temporary_prefix` and eight random hex digits. false with errno in
-    // `error`; the directory is still held then, for wording the failure.
+    // `error` (EEXIST for a name taken when it must be free); the directory
+    // is still held then, for wording the failure.
     bool create(UniqueFd directory, std::string name, Placing placing, std::string_view temporary_prefix,
                 int& error);
     int fd() const { return file_.get(); }
@@ -91,7 +101,8 @@ public:
 
     enum class KeepFailure { none, close, rename };
     // Closes the complete file under its name; on a failure, with errno in
-    // `error`, the file is removed.
+    // `error` (EEXIST for an exclusive name taken meanwhile), the file is
+    // removed.
     KeepFailure keep(int& error);
     // Removes what was written.
     void discard();
@@ -100,6 +111,8 @@ private:
     UniqueFd directory_;
     UniqueFd file_;
     std::string name_;        // the name it is to have
-    std::string written_as_;  // name_, or the temporary name beside it
+    std::string written_as_;  // the temporary name beside it
     std::string attempted_;
+    Placing placing_ = Placing::exclusive;
+    RemovalOnSignal removal_;  // of written_as_
 };

@@ -1,5 +1,6 @@
-// An archive as the reader takes it: any bytes whose last 44 are the
-// trailer, a self-extracting file or a bare archive. Everything in it is
+// An archive as the reader takes it: a self-extracting file or a bare
+// archive, with its trailer at the end or a little before it, or an archive
+// whose header lies at a given offset of a larger file. Everything in it is
 // outside input. The trailer's offset and each member's lengths are checked
 // against the bytes that are there before anything is read through them;
 // the member count only bounds the walk, and nothing is sized from it. The
@@ -7,13 +8,16 @@
 //
 // Each member comes with where its stream lies, found without decoding, so
 // that members can be decoded in any order, from several readers of one
-// source at once.
+// source at once, and with the CRC-32 of its expanded bytes when the archive
+// carries checksums (see format/checksums.hpp).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "format/checksums.hpp"
 #include "format/container.hpp"
 #include "reader/byte_source.hpp"
 #include "reader/problem.hpp"
@@ -25,6 +29,7 @@ struct ArchiveMember {
     std::string stored_name;  // up to its first NUL, or all name_length bytes when it has none
     std::uint64_t header_offset = 0;  // source offset of its member header
     std::uint64_t stream_offset = 0;  // source offset of its compressed stream
+    std::optional<std::uint32_t> crc32;  // of its expanded bytes, when the archive carries checksums
 
     std::uint32_t stream_size() const { return header.compressed_size; }
 };
@@ -35,15 +40,39 @@ enum class WalkStep {
     broken,  // the member cannot be read: the walk ends here
 };
 
+enum class ChecksumMark {
+    none,         // no checksums: another packer's archive, or an older one of ours
+    confirmed,    // each member carries the CRC-32 of its expanded bytes
+    unconfirmed,  // the trailer's tag, but a check value the members' fields do not give
+};
+
+// Trailing bytes the reader looks past for a trailer, at most: a transfer
+// in fixed blocks pads a file with far fewer.
+inline constexpr std::uint64_t kLookBackBytes = 64 * 1024;
+
 class ArchiveReader {
 public:
-    // Reads the trailer at the end of `source` and checks the archive
-    // header it points to; false, with `problem`, when the source cannot be
-    // read or is not an archive. The source must outlive the reader.
+    // The archive whose trailer is the last 44 bytes of `source`. When
+    // those are no trailer, or one whose members end before it, the last
+    // trailer among the kLookBackBytes bytes before them is taken instead,
+    // if its archive offset points at an archive header and its members end
+    // exactly where it begins (see trailing_bytes()). false, with `problem`,
+    // when the source cannot be read or is not an archive. The source must
+    // outlive the reader.
     bool open(const ByteSource& source, Problem& problem);
+    // The archive whose header lies at `header_offset` of `source`, with its
+    // trailer where its members end (see reader/trailer_search.hpp); what
+    // follows the trailer is ignored.
+    bool open_at(const ByteSource& source, std::uint64_t header_offset, Problem& problem);
 
     const ByteSource& source() const { return *source_; }
     const ArchiveTrailer& trailer() const { return trailer_; }
+    std::uint64_t header_offset() const { return header_offset_; }    // of the archive header
+    std::uint64_t trailer_offset() const { return trailer_offset_; }  // where the trailer begins
+    // The bytes of the source after the trailer.
+    std::uint64_t trailing_bytes() const { return source_->size() - trailer_offset_ - kTrailerSize; }
+    ChecksumMark checksum_mark() const { return checksum_mark_; }
+    bool carries_checksums() const { return checksum_mark_ == ChecksumMark::confirmed; }
 
     // The next member. On `broken`, `problem` says what is wrong with it,
     // and `member.index` is 0 when the archive ends where the trailer
@@ -57,9 +86,28 @@ public:
     }
 
 private:
+    // What a walk over every member the trailer counts finds.
+    struct Walked {
+        bool complete = false;        // every member was read
+        bool ends_at_trailer = false;  // and the last one ends where the trailer begins
+        ChecksumCheck check;          // over their reserved_dword fields
+    };
+
+    void place(const ArchiveTrailer& trailer, std::uint64_t trailer_offset, std::uint64_t header_offset);
+    Walked walk_all() const;
+    // The trailer among the bytes before the last 44 that open() takes,
+    // placed; false when there is none, and with `unreadable` and `problem`
+    // when the source failed a read.
+    bool place_looked_back(Problem& problem, bool& unreadable);
+    // The checksum mark of the placed trailer, from `walked` when the
+    // members have been walked already.
+    void settle_checksums(const Walked* walked);
+
     const ByteSource* source_ = nullptr;
     ArchiveTrailer trailer_;
-    std::uint64_t members_end_ = 0;  // where the trailer begins
+    std::uint64_t header_offset_ = 0;
+    std::uint64_t trailer_offset_ = 0;  // the members end here at the latest
     std::uint64_t next_header_ = 0;
     std::uint32_t members_read_ = 0;
+    ChecksumMark checksum_mark_ = ChecksumMark::none;
 };

@@ -5,9 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "posix/file_io.hpp"
+#include "posix/safe_tree.hpp"
+
+namespace {
+
+constexpr std::size_t kSpoolBlock = std::size_t{1} << 20;  // bytes copied at once
+
+}  // namespace
 
 bool FileSource::open(const std::string& path, Problem& problem) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -36,6 +45,34 @@ bool FileSource::adopt(UniqueFd fd, Problem& problem) {
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
     return true;
+}
+
+bool FileSource::spool(int fd, Problem& problem) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return adopt(UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)), problem);
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    int error = 0;
+    UniqueFd copy = create_unnamed_file(folder, error);
+    if (!copy.valid()) {
+        problem = reader_problem(ReaderProblem::cannot_spool, {folder, std::strerror(error)});
+        return false;
+    }
+    std::vector<std::uint8_t> block(kSpoolBlock);
+    for (;;) {
+        const IoResult read = read_all(fd, block);
+        if (read.error != 0) {
+            problem = reader_problem(ReaderProblem::cannot_read, {std::strerror(read.error)});
+            return false;
+        }
+        const IoResult written = write_all(copy.get(), std::span(block).first(read.done));
+        if (written.error != 0) {
+            problem = reader_problem(ReaderProblem::cannot_spool, {folder, std::strerror(written.error)});
+            return false;
+        }
+        if (read.done < block.size()) break;
+    }
+    return adopt(std::move(copy), problem);
 }
 
 bool FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, Problem& problem) const {

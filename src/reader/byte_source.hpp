@@ -30,6 +30,12 @@ public:
     bool open(const std::string& path, Problem& problem);
     // The same for a descriptor open for reading, which the source takes over.
     bool adopt(UniqueFd fd, Problem& problem);
+    // The bytes that `fd` gives until it ends (standard input, for one),
+    // which stays the caller's: a regular file is read where it is, anything
+    // else (a pipe, a terminal) is first copied whole into a file with no
+    // name in $TMPDIR, or /tmp, since an archive is found from its end; the
+    // copy goes when the source does, however the program ends.
+    bool spool(int fd, Problem& problem);
 
     std::uint64_t size() const override { return size_; }
     bool read_at(std::uint64_t offset, std::span<std::uint8_t> buffer, Problem& problem) const override;

@@ -1,12 +1,16 @@
 #include "reader/member_stream.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "format/checksums.hpp"
 #include "reader/decode_outcome.hpp"
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
                             ExpandedSink& sink, ReadProgress* progress) {
     StreamOutcome outcome;
+    outcome.stored_crc32 = member.crc32;
+    const bool checked = member.crc32.has_value();
     const std::uint64_t total = member.stream_size();
     std::uint64_t done = 0;
     auto read = [&](std::span<std::uint8_t> buffer) -> std::size_t {
@@ -23,6 +27,7 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
     };
     auto write = [&](std::span<const std::uint8_t> block) {
         outcome.expanded += block.size();
+        if (checked) outcome.crc32 = crc32_update(outcome.crc32, block);  // while the block is in the cache
         return sink.take(block);
     };
     if (progress) progress->started(total);
@@ -32,11 +37,23 @@ StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archi
     return outcome;
 }
 
+namespace {
+
+std::string crc_text(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
+    return text;
+}
+
+}  // namespace
+
 std::optional<Problem> stream_damage(const StreamOutcome& outcome, std::uint32_t compressed_size) {
     const std::string failure =
         decode_failure_text(outcome.result, outcome.fault, DecodedFrom::member, compressed_size);
-    if (failure.empty()) return std::nullopt;
-    return reader_problem(ReaderProblem::damaged, {failure});
+    if (!failure.empty()) return reader_problem(ReaderProblem::damaged, {failure});
+    if (outcome.result == voderi::Result::ok && outcome.stored_crc32 && *outcome.stored_crc32 != outcome.crc32)
+        return reader_problem(ReaderProblem::checksum_differs, {crc_text(*outcome.stored_crc32), crc_text(outcome.crc32)});
+    return std::nullopt;
 }
 
 bool read_stream_header(const ArchiveReader& archive, const ArchiveMember& member, StreamHeader& header,

@@ -1,7 +1,9 @@
 // One member's compressed stream through the decoder: read from the source
 // in the pieces the decoder asks for, never beyond the member's compressed
-// size, and handed on as expanded blocks. The caller owns the decoder, whose
-// work area serves one member after another.
+// size, and handed on as expanded blocks, whose CRC-32 is taken on the way
+// when the member carries one, so that every user of the reader checks it.
+// The caller owns the decoder, whose work area serves one member after
+// another.
 #pragma once
 
 #include <cstdint>
@@ -44,13 +46,16 @@ struct StreamOutcome {
     voderi::StreamFault fault = voderi::StreamFault::none;
     std::optional<Problem> read_problem;  // the archive itself could not be read
     std::uint64_t expanded = 0;           // bytes handed to the sink
+    std::optional<std::uint32_t> stored_crc32;  // the member's, when it carries one
+    std::uint32_t crc32 = 0;                    // of the bytes handed to the sink, then
 };
 
 StreamOutcome decode_member(voderi::Decoder& decoder, const ArchiveReader& archive, const ArchiveMember& member,
                             ExpandedSink& sink, ReadProgress* progress = nullptr);
 
-// What is wrong with a stream the decoder did not take to its end code, a
-// member's problem ("damaged: ..."); nullopt for ok and for a stop the sink
+// What is wrong with a stream the decoder did not take to its end code, or
+// whose bytes do not give the CRC-32 stored with it, a member's problem
+// ("damaged: ..."); nullopt for a sound member and for a stop the sink
 // asked for.
 std::optional<Problem> stream_damage(const StreamOutcome& outcome, std::uint32_t compressed_size);
 

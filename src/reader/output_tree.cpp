@@ -122,7 +122,9 @@ bool OutputFile::keep(Problem& problem) {
             problem = reader_problem(ReaderProblem::cannot_write, {std::strerror(error)});
             break;
         case NewFile::KeepFailure::rename:
-            problem = reader_problem(ReaderProblem::cannot_create, {std::strerror(error)});
+            // Taken while the member was written: left to whoever took it.
+            problem = error == EEXIST ? reader_problem(ReaderProblem::exists)
+                                      : reader_problem(ReaderProblem::cannot_create, {std::strerror(error)});
             break;
     }
     return false;

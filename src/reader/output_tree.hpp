@@ -4,11 +4,13 @@
 // that a link planted anywhere below the destination, also while the
 // command runs, makes the open fail instead of leading elsewhere.
 //
-// An existing file is left alone unless it is to be replaced; then the
-// member is written to a new file beside it, which replaces the old name
-// (whatever it held, a link included, is replaced, never followed) only
-// once the member is complete, so that a damaged member leaves the old file
-// as it was.
+// Each member is written to a new file beside its name, which takes the
+// name only once the member is complete, so that no partial file ever sits
+// under a member's name: not after a damaged member, nor after a run that
+// SIGINT, SIGTERM or SIGHUP cut short. An existing file is left alone unless
+// it is to be replaced; then whatever held the name, a link included, is
+// replaced, never followed, and a damaged member leaves the old file as it
+// was.
 #pragma once
 
 #include <cstdint>

@@ -28,15 +28,20 @@ enum class ReaderProblem : std::uint8_t {
     is_directory,
     not_regular_file,
     ended_early,           // fewer bytes than the source held when opened
+    cannot_spool,          // {}: the directory, {}: the system's reason
     shorter_than_trailer,
     trailer_past_end,      // {}: the archive offset
     no_archive_header,     // {}: the archive offset
+    trailer_past_end_nor_before,   // {}: the archive offset
+    no_archive_header_nor_before,  // {}: the archive offset
+    members_lead_to_no_trailer,    // {}: the archive header's offset
     members_missing,       // {}: "N members" the trailer counts, {}: how many there are
     header_past_end,
     name_past_end,
     stream_past_end,       // {}: the stream's size
     // One member.
     damaged,               // {}: what is wrong with its stream
+    checksum_differs,      // {}: the stored CRC-32, {}: that of the bytes decoded
     path_climbs_out,
     path_without_file_name,
     name_undefined_bytes,  // {}: the code page

@@ -15,3 +15,4 @@ int pack_command(int argc, char** argv, const char* program_path);
 int list_command(int argc, char** argv);
 int extract_command(int argc, char** argv);
 int test_command(int argc, char** argv);
+int scan_command(int argc, char** argv);

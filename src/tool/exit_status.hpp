@@ -14,6 +14,9 @@ inline constexpr int kStatusMemberFailed = 1;       // refused, damaged or left 
 inline constexpr int kStatusArchiveUnreadable = 3;  // also a walk that breaks off
 inline constexpr int kStatusOutputUnusable = 4;     // DIR, or standard output
 
+// scan: as list, and this when a FILE holds no archive.
+inline constexpr int kStatusNoArchiveFound = 1;
+
 // pack: an input, the stub or the output cannot be used.
 inline constexpr int kStatusPackRefused = 1;
 

@@ -164,6 +164,8 @@ std::string json_member(const ArchiveMember& member, const ListedMember& row) {
         out += "null";
     out += ", \"dictionary_size\": ";
     out += row.stream.dictionary_size ? std::to_string(row.stream.dictionary_size) : "null";
+    out += ", \"crc32\": ";
+    out += member.crc32 ? std::to_string(*member.crc32) : "null";
     out += "}";
     return out;
 }
@@ -173,7 +175,8 @@ void print_json_end(NativeRun& run, bool any_member) {
     std::string out = any_member ? "\n  ],\n  \"label\": " : "],\n  \"label\": ";
     append_json_string(out, label_text(run));
     out += ",\n  \"preset_options\": " + std::to_string(trailer.preset_options);
-    out += ",\n  \"member_count\": " + std::to_string(trailer.member_count) + "\n}\n";
+    out += ",\n  \"member_count\": " + std::to_string(trailer.member_count);
+    out += std::string(",\n  \"checksums\": ") + (run.archive().carries_checksums() ? "true" : "false") + "\n}\n";
     std::fputs(out.c_str(), stdout);
 }
 

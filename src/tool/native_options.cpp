@@ -1,5 +1,8 @@
 #include "tool/native_options.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "tool/command_words.hpp"
 #include "tool/usage_error.hpp"
 
@@ -8,9 +11,11 @@ namespace {
 constexpr const char* kListHelp =
     "usage: voderi list [--json] [--charset CP] ARCHIVE\n"
     "                   [--sizes] [--exclude PATTERN]... [-q|-v] [PATTERN...]\n"
+    "       voderi list [--json] [--charset CP] --offset N FILE\n"
     "\n"
-    "Lists the members of ARCHIVE, a self-extracting file or a bare archive\n"
-    "with the trailer at its end: one row each with its number, compressed\n"
+    "Lists the members of ARCHIVE (- reads standard input), a self-extracting\n"
+    "file or a bare archive with the trailer at its end or, after bytes added\n"
+    "to it, up to 64 KiB before: one row each with its number, compressed\n"
     "size, stored date and time (- when there is none), literal mode and\n"
     "dictionary size (from its stream's first two bytes) and its path below\n"
     "the base path, ? where a field holds no valid value; then one line with\n"
@@ -19,10 +24,14 @@ constexpr const char* kListHelp =
     "\n"
     "options:\n"
     "  --json             one JSON object instead: {\"members\": [...], \"label\": ...,\n"
-    "                     \"preset_options\": N, \"member_count\": N}\n"
+    "                     \"preset_options\": N, \"member_count\": N,\n"
+    "                     \"checksums\": true|false}\n"
     "  --sizes            decode every member for its expanded size and ratio\n"
     "                     (\"size\" in the JSON, null without --sizes)\n"
     "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  --offset N         the archive whose header lies at byte N of the FILE, as\n"
+    "                     voderi scan reports it; what follows its trailer is\n"
+    "                     ignored\n"
     "  --charset CP       code page of the stored names and the label: cp437\n"
     "                     (default), cp850 or any other name iconv knows; raw\n"
     "                     shows the bytes as stored\n"
@@ -42,11 +51,11 @@ constexpr const char* kListHelp =
 constexpr const char* kExtractHelp =
     "usage: voderi extract [-d DIR] [--junk-paths] [--overwrite] [--charset CP]\n"
     "                      [-n|-u] [-p] [--exclude PATTERN]... [-q|-v]\n"
-    "                      ARCHIVE [PATTERN...]\n"
+    "                      [--offset N] ARCHIVE [PATTERN...]\n"
     "\n"
-    "Extracts the members of ARCHIVE into DIR, each at its path below the\n"
-    "base path (the tree the extractor's /D gives), stamped with its stored\n"
-    "date and time in local time. PATTERNs select members: '*' and '?', the\n"
+    "Extracts the members of ARCHIVE (- reads standard input) into DIR, each\n"
+    "at its path below the base path (the tree the extractor's /D gives),\n"
+    "stamped with its stored date and time in local time. PATTERNs select members: '*' and '?', the\n"
     "ASCII letters in either case; a pattern with a '/' or '\\' is matched\n"
     "against the member's path (DOC/*.TXT), one without against its file\n"
     "name, so that every path voderi list shows selects its member.\n"
@@ -54,8 +63,10 @@ constexpr const char* kExtractHelp =
     "Safe by default: a member whose path holds '..' or would pass through a\n"
     "symbolic link below DIR is refused, and nothing is written for it; an\n"
     "existing file is left as it is and reported (the first ten by name,\n"
-    "then one line for the rest). A damaged member is reported and its file\n"
-    "removed. The other members go on.\n"
+    "then one line for the rest). A damaged member (one whose bytes do not\n"
+    "match its checksum included) is reported and its file removed. The\n"
+    "other members go on. A member takes its name only once it is complete;\n"
+    "SIGINT, SIGTERM and SIGHUP remove the one in flight.\n"
     "\n"
     "options:\n"
     "  -d DIR             where to extract (default: the working directory),\n"
@@ -69,6 +80,9 @@ constexpr const char* kExtractHelp =
     "                     date and time are newer than its last write\n"
     "  -p, --stdout       write the members' bytes to standard output, one after\n"
     "                     another, and no file\n"
+    "  --offset N         the archive whose header lies at byte N of the FILE, as\n"
+    "                     voderi scan reports it; what follows its trailer is\n"
+    "                     ignored\n"
     "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
     "  --charset CP       code page of the stored names: cp437 (default), cp850\n"
     "                     or any other name iconv knows; raw writes the bytes\n"
@@ -89,14 +103,21 @@ constexpr const char* kExtractHelp =
 constexpr const char* kTestHelp =
     "usage: voderi test [--charset CP] ARCHIVE\n"
     "                   [--exclude PATTERN]... [-q|-v] [PATTERN...]\n"
+    "       voderi test [--charset CP] --offset N FILE\n"
     "\n"
-    "Decodes every member of ARCHIVE without writing anything, names each\n"
-    "damaged one on standard error with what is wrong, and ends with one\n"
-    "line: how many members were tested, the bytes the sound ones expand to,\n"
-    "and how many are damaged. PATTERNs select members as extract's do.\n"
+    "Decodes every member of ARCHIVE (- reads standard input) without writing\n"
+    "anything, checks its bytes against its CRC-32 where the archive carries\n"
+    "checksums (voderi pack writes them), names each damaged one on standard\n"
+    "error with what is wrong, and ends with one line: how many members were\n"
+    "tested, the bytes the sound ones expand to, and how many are damaged.\n"
+    "Without checksums, changed bytes that still decode cannot be seen, and\n"
+    "the line says so. PATTERNs select members as extract's do.\n"
     "\n"
     "options:\n"
     "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  --offset N         the archive whose header lies at byte N of the FILE, as\n"
+    "                     voderi scan reports it; what follows its trailer is\n"
+    "                     ignored\n"
     "  --charset CP       code page of the stored names in messages: cp437\n"
     "                     (default), cp850 or any other name iconv knows; raw\n"
     "  -q, --quiet        nothing but problems, and no summary line\n"
@@ -111,6 +132,18 @@ constexpr const char* kTestHelp =
     "  3  ARCHIVE cannot be read or is not an archive (the members before a\n"
     "     broken one are tested)\n"
     "  4  standard output cannot be written\n";
+
+// --offset's value: decimal digits, or hex ones after 0x.
+std::uint64_t byte_offset(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        throw UsageError("--offset takes a number of bytes, in decimal or as 0x and hex digits: '" + text + "'");
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno == ERANGE) throw UsageError("--offset '" + text + "' is too large");
+    return value;
+}
 
 // An option that only one command takes, or false.
 bool take_command_option(NativeCommand command, CommandWords& reader, const CommandWords::Word& word,
@@ -212,9 +245,12 @@ NativeOptions parse_native_options(NativeCommand command, const std::vector<std:
             return options;
         }
         directory_given = directory_given || word.name == "-d";
-        if (!take_common_option(reader, word, options, verbosity_given) &&
-            !take_command_option(command, reader, word, options))
+        if (word.name == "--offset") {
+            options.offset = byte_offset(reader.value(word));
+        } else if (!take_common_option(reader, word, options, verbosity_given) &&
+                   !take_command_option(command, reader, word, options)) {
             throw UsageError("unknown option '" + word.text + "'");
+        }
     }
     if (!have_archive) throw UsageError("the ARCHIVE is missing");
     if (options.archive.empty()) throw UsageError("the ARCHIVE cannot be an empty name");

@@ -1,6 +1,8 @@
 // The command lines of voderi list, extract and test.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ enum class NativeCommand { list, extract, test };
 struct NativeOptions {
     bool help = false;
     bool version = false;
-    std::string archive;
+    std::string archive;                  // "-": standard input
+    std::optional<std::uint64_t> offset;  // --offset N: the archive header's place
     std::string charset = std::string(kDefaultCodePage);
     Verbosity verbosity = Verbosity::normal;
     std::vector<std::string> patterns;  // as typed (UTF-8)

@@ -1,5 +1,7 @@
 #include "tool/native_run.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +9,9 @@
 #include <exception>
 
 #include "format/text_escape.hpp"
+#include "posix/removal_on_signal.hpp"
+#include "reader/counted.hpp"
+#include "reader/member_names.hpp"
 #include "tool/charset_option.hpp"
 #include "tool/tool_problems.hpp"
 #include "tool/usage_error.hpp"
@@ -20,9 +25,19 @@ NativeRun::NativeRun(NativeOptions options, CodePage code_page, MemberSelection 
 
 bool NativeRun::open_archive() {
     Problem problem;
-    if (source_.open(options_.archive, problem) && archive_.open(source_, problem)) return true;
-    report(problem);
-    return false;
+    const bool opened = options_.archive == "-" ? source_.spool(STDIN_FILENO, problem)
+                                                : source_.open(options_.archive, problem);
+    if (!opened || !(options_.offset ? archive_.open_at(source_, *options_.offset, problem)
+                                     : archive_.open(source_, problem))) {
+        report(problem);
+        return false;
+    }
+    if (const std::uint64_t ignored = options_.offset ? 0 : archive_.trailing_bytes())
+        note("ignored " + counted(ignored, "byte") + " after the archive's trailer");
+    if (archive_.checksum_mark() == ChecksumMark::unconfirmed)
+        note("its trailer marks checksums, but the members' fields do not add up to its check value: none are "
+             "checked");
+    return true;
 }
 
 void NativeRun::report(const Problem& problem) {
@@ -115,6 +130,8 @@ int run_native(NativeCommand command, int argc, char** argv, void (*body)(Native
         return usage_error(command, error.what());
     }
 
+    // An interrupted extract leaves no partial member.
+    const SignalCleanup cleanup;
     NativeRun run(std::move(options), std::move(code_page), std::move(selection));
     std::clearerr(stdout);
     try {

@@ -11,6 +11,7 @@
 #include "packer/input_tree.hpp"
 #include "packer/pack_error.hpp"
 #include "packer/self_extracting_file.hpp"
+#include "posix/removal_on_signal.hpp"
 #include "posix/terminal.hpp"
 #include "reader/counted.hpp"
 #include "tool/commands.hpp"
@@ -140,6 +141,7 @@ int pack_command(int argc, char** argv, const char* program_path) {
         std::puts("voderi pack " VODERI_VERSION_STRING);
         return kStatusDone;
     }
+    const SignalCleanup cleanup;  // an interrupted pack leaves no partial output
     try {
         pack(options, program_path);
     } catch (const PackRefusal& refusal) {

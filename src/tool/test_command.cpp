@@ -36,8 +36,14 @@ void test_members(NativeRun& run) {
         }
     }
     if (run.options().verbosity == Verbosity::quiet) return;
-    std::printf("%s tested, %s expanded, %s damaged\n", counted(tested, "member").c_str(),
-                counted(expanded, "byte").c_str(), damaged == 0 ? "none" : std::to_string(damaged).c_str());
+    const std::string damaged_words = damaged == 0 ? "none" : std::to_string(damaged);
+    if (run.archive().carries_checksums())
+        std::printf("%s tested, %s expanded, %s damaged\n", counted(tested, "member").c_str(),
+                    counted(expanded, "byte").c_str(), damaged_words.c_str());
+    else
+        std::printf("%s decoded, %s expanded, %s damaged; this archive carries no checksums, so changed bytes "
+                    "that still decode cannot be seen\n",
+                    counted(tested, "member").c_str(), counted(expanded, "byte").c_str(), damaged_words.c_str());
 }
 
 }  // namespace

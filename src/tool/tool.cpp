@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "                                     or to standard output\n"
     "  test [options] ARCHIVE [PATTERN...]\n"
     "                                     check every member's stream\n"
+    "  scan [options] FILE...             find the archives inside files\n"
     "  implode [options] < IN > OUT       compress a raw stream\n"
     "  explode < IN > OUT                 decompress a raw stream\n"
     "\n"
@@ -50,6 +51,7 @@ int run_tool(int argc, char** argv) {
     if (std::strcmp(command, "list") == 0) return list_command(argc - 2, argv + 2);
     if (std::strcmp(command, "extract") == 0) return extract_command(argc - 2, argv + 2);
     if (std::strcmp(command, "test") == 0) return test_command(argc - 2, argv + 2);
+    if (std::strcmp(command, "scan") == 0) return scan_command(argc - 2, argv + 2);
     std::fprintf(stderr, "voderi: unknown command '%s'\n\n%s", printable_text(command).c_str(), kUsage);
     return kStatusUsage;
 }

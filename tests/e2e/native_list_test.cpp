@@ -74,18 +74,20 @@ TEST_F(NativeList, Json) {
               "  \"members\": [\n"
               "    {\"index\": 1, \"name\": \"DOC/README.TXT\", \"stored_name\": \"\\\\APP/DOC\\\\README.TXT\", "
               "\"compressed_size\": 21, \"size\": null, \"modified\": \"1994-03-15T13:45:30\", \"literal_mode\": \"binary\", "
-              "\"dictionary_size\": 4096},\n"
+              "\"dictionary_size\": 4096, \"crc32\": null},\n"
               "    {\"index\": 2, \"name\": \"EMPTY.TXT\", \"stored_name\": \"\\\\APP/EMPTY.TXT\", "
-              "\"compressed_size\": 4, \"size\": null, \"modified\": null, \"literal_mode\": \"binary\", \"dictionary_size\": 4096},\n"
+              "\"compressed_size\": 4, \"size\": null, \"modified\": null, \"literal_mode\": \"binary\", \"dictionary_size\": 4096, "
+              "\"crc32\": null},\n"
               "    {\"index\": 3, \"name\": \"BIN/CODED.DAT\", \"stored_name\": \"\\\\APP/BIN\\\\CODED.DAT\", "
               "\"compressed_size\": 31, \"size\": null, \"modified\": \"2107-12-31T23:59:58\", \"literal_mode\": \"ascii\", "
-              "\"dictionary_size\": 1024},\n"
+              "\"dictionary_size\": 1024, \"crc32\": null},\n"
               "    {\"index\": 4, \"name\": \"ODD\", \"stored_name\": \"ODD\", \"compressed_size\": 1, "
-              "\"size\": null, \"modified\": null, \"literal_mode\": null, \"dictionary_size\": null}\n"
+              "\"size\": null, \"modified\": null, \"literal_mode\": null, \"dictionary_size\": null, \"crc32\": null}\n"
               "  ],\n"
               "  \"label\": \"DISK 1\",\n"
               "  \"preset_options\": 6,\n"
-              "  \"member_count\": 4\n"
+              "  \"member_count\": 4,\n"
+              "  \"checksums\": false\n"
               "}\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -109,10 +111,10 @@ TEST_F(NativeList, JsonOfHostileNamesParses) {
     RunResult run = voderi({"list", "--json", "SETUP.EXE"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(parsed_json(run.out),
-              "{\"label\": \"L\\\"\\\\\", \"member_count\": 2, \"members\": [{\"compressed_size\": 6, "
-              "\"dictionary_size\": 4096, \"index\": 1, \"literal_mode\": \"binary\", \"modified\": null, "
+              "{\"checksums\": false, \"label\": \"L\\\"\\\\\", \"member_count\": 2, \"members\": [{\"compressed_size\": 6, "
+              "\"crc32\": null, \"dictionary_size\": 4096, \"index\": 1, \"literal_mode\": \"binary\", \"modified\": null, "
               "\"name\": \"B/C\\u001b[2J\\t\\u007f\\u00e9\", \"size\": null, \"stored_name\": \"\\\\A\\\"Q/B\\\\C\\u001b[2J\\t\\u007f\\u00e9\"}, "
-              "{\"compressed_size\": 0, \"dictionary_size\": null, \"index\": 2, \"literal_mode\": null, "
+              "{\"compressed_size\": 0, \"crc32\": null, \"dictionary_size\": null, \"index\": 2, \"literal_mode\": null, "
               "\"modified\": null, \"name\": \"\", \"size\": null, \"stored_name\": \"\"}], \"preset_options\": 0}\n");
     // Raw bytes that are not UTF-8 reach JSON as U+FFFD.
     run = voderi({"list", "--json", "--charset", "raw", "SETUP.EXE"});

@@ -50,7 +50,9 @@ TEST_F(NativeReporting, QuietAndVerbose) {
         {{"list", "-v", "SETUP.EXE"}, table,
          "voderi: listed DOC/README.TXT\nvoderi: listed EMPTY.TXT\nvoderi: listed SMALL.TXT\n"},
         {{"list", "-q", "SETUP.EXE"}, table, ""},
-        {{"test", "-v", "SETUP.EXE"}, "3 members tested, 79 bytes expanded, none damaged\n",
+        {{"test", "-v", "SETUP.EXE"},
+         "3 members decoded, 79 bytes expanded, none damaged; this archive carries no checksums, so changed "
+         "bytes that still decode cannot be seen\n",
          "voderi: tested DOC/README.TXT: 15 bytes\nvoderi: tested EMPTY.TXT: 0 bytes\n"
          "voderi: tested SMALL.TXT: 64 bytes\n"},
         {{"test", "-q", "SETUP.EXE"}, "", ""},

@@ -74,7 +74,7 @@ TEST_F(NativeSelection, EveryListedNameSelectsItsMember) {
         EXPECT_EQ(listed_names(run.out), std::vector<std::string>{name});
         run = voderi({"test", "-v", "SETUP.EXE", name});
         EXPECT_EQ(tested_names(run.err), std::vector<std::string>{name});
-        EXPECT_EQ(run.out.rfind("1 member tested, ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("1 member decoded, ", 0), 0u) << run.out;
     }
 }
 

@@ -16,14 +16,16 @@ TEST_F(NativeTest, SoundMembersIncludingEmptyOnes) {
                        member("\\APP/PADDED.TXT", vector_stream("craft-trailing-garbage.ascii.4096.pk"))};
     write(archive);
     RunResult run = voderi({"test", "SETUP.EXE"});
-    EXPECT_EQ(run.out, "4 members tested, 35228 bytes expanded, none damaged\n");
+    EXPECT_EQ(run.out, "4 members decoded, 35228 bytes expanded, none damaged"
+              "; this archive carries no checksums, so changed bytes that still decode cannot be seen\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
 
     archive.members = {member("\\APP/EMPTY.TXT", literal_stream(""))};
     write(archive);
     run = voderi({"test", "SETUP.EXE"});
-    EXPECT_EQ(run.out, "1 member tested, 0 bytes expanded, none damaged\n");
+    EXPECT_EQ(run.out, "1 member decoded, 0 bytes expanded, none damaged"
+              "; this archive carries no checksums, so changed bytes that still decode cannot be seen\n");
     EXPECT_EQ(run.status, 0);
 }
 
@@ -49,7 +51,8 @@ TEST_F(NativeTest, EachDamagedMemberWithWhatIsWrong) {
               "voderi: SETUP.EXE: ONE.TXT: damaged: the stream holds 1 byte, too few for a header and end code\n"
               "voderi: SETUP.EXE: TOOFAR.BIN: damaged: a match reaches back before the start of the file\n"
               "voderi: SETUP.EXE: member 7: damaged: the stream holds 2 bytes, too few for a header and end code\n");
-    EXPECT_EQ(run.out, "7 members tested, 4 bytes expanded, 6 damaged\n");
+    EXPECT_EQ(run.out, "7 members decoded, 4 bytes expanded, 6 damaged"
+              "; this archive carries no checksums, so changed bytes that still decode cannot be seen\n");
     EXPECT_EQ(run.status, 1);
 }
 
@@ -61,7 +64,8 @@ TEST_F(NativeTest, AnArchiveThatEndsEarly) {
     write(archive);
     const RunResult run = voderi({"test", "SETUP.EXE"});
     EXPECT_EQ(run.err, "voderi: SETUP.EXE: the trailer counts 2 members, but the archive ends after 1\n");
-    EXPECT_EQ(run.out, "1 member tested, 3 bytes expanded, none damaged\n");
+    EXPECT_EQ(run.out, "1 member decoded, 3 bytes expanded, none damaged"
+              "; this archive carries no checksums, so changed bytes that still decode cannot be seen\n");
     EXPECT_EQ(run.status, 3);
 }
 

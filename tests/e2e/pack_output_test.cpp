@@ -4,11 +4,7 @@
 // is replaced and never written through, and a run cut short by a signal
 // leaves nothing behind.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -17,48 +13,23 @@
 #include <thread>
 
 #include "e2e/packed_file.hpp"
+#include "e2e/running_program.hpp"
 #include "support/run_program.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// voderi pack started and left running, its messages caught in a file.
-class RunningPack {
-public:
-    RunningPack(const std::vector<std::string>& words, const std::string& err_file) {
-        std::vector<std::string> argv{built("voderi"), "pack"};
-        argv.insert(argv.end(), words.begin(), words.end());
-        std::vector<char*> c_argv;
-        for (const auto& word : argv) c_argv.push_back(const_cast<char*>(word.c_str()));
-        c_argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char* env[] = {const_cast<char*>("TZ=UTC"), nullptr};
-        const int rc = posix_spawn(&pid_, c_argv[0], &actions, nullptr, c_argv.data(), env);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start voderi pack");
-    }
-    ~RunningPack() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    pid_t pid() const { return pid_; }
-    // The wait status.
-    int wait() {
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = 0;
-        return status;
-    }
+std::vector<std::string> pack_words(const std::vector<std::string>& words) {
+    std::vector<std::string> argv{built("voderi"), "pack"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+}
 
-private:
-    pid_t pid_ = 0;
+// voderi pack started and left running, its messages caught in a file.
+struct RunningPack : RunningProgram {
+    RunningPack(const std::vector<std::string>& words, const std::string& err_file)
+        : RunningProgram(pack_words(words), err_file) {}
 };
 
 // Text that takes --best a while: a few hundred milliseconds, so that the

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "e2e/packed_file.hpp"
+#include "support/reference_crc32.hpp"
 #include "support/run_program.hpp"
 
 namespace fs = std::filesystem;
@@ -65,10 +66,13 @@ TEST_F(PackFixture, WritesStubHeaderMembersAndTrailer) {
         std::uint16_t date, time;
     };
     const Stamp stamps[] = {{0x50CF, 0x528F}, {0x279F, 0xBF7D}, {0x5A8F, 0x6000}, {0x5A8F, 0x6000}};
+    const char* const contents[] = {"DOC/A.TXT", "DOC/B.BIN", "README.TXT", "b.txt"};
+    std::vector<std::uint32_t> crcs;
     for (std::size_t i = 0; i < p.members.size(); ++i) {
         const PackedMember& m = p.members[i];
         EXPECT_EQ(m.reserved_word, 10) << m.name;
-        EXPECT_EQ(m.reserved_dword, 0u) << m.name;
+        crcs.push_back(reference_crc32(read_file(tree + "/" + contents[i])));
+        EXPECT_EQ(m.reserved_dword, crcs.back()) << "the CRC-32 of its bytes: " << m.name;
         EXPECT_EQ(m.name_length, m.name.size() + 1) << m.name;
         EXPECT_EQ(m.date, stamps[i].date) << m.name;
         EXPECT_EQ(m.time, stamps[i].time) << m.name;
@@ -77,10 +81,10 @@ TEST_F(PackFixture, WritesStubHeaderMembersAndTrailer) {
         EXPECT_EQ(m.data[1], 6) << "4096-byte dictionary by default: " << m.name;
     }
     EXPECT_TRUE(p.members_end_at_trailer);
-    EXPECT_EQ(p.trailer_reserved_word, 0);
+    EXPECT_EQ(p.trailer_reserved_word, kReferenceChecksumTag);
     EXPECT_EQ(p.preset_options, 0u);
     EXPECT_EQ(p.member_count, 4u);
-    EXPECT_EQ(p.trailer_reserved_dword, 0u);
+    EXPECT_EQ(p.trailer_reserved_dword, reference_check_value(crcs));
     EXPECT_EQ(p.label_field, Bytes(26, 0));
     EXPECT_NE(fs::status(out).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_EQ(directory_listing(dir / "out"), std::vector<std::string>{"SETUP.EXE"});

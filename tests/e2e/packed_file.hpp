@@ -21,6 +21,7 @@ struct PackedMember {
     std::uint16_t name_length = 0;
     std::string name;  // without its NUL
     Bytes data;
+    std::size_t stream_offset = 0;  // of `data` in the file
 };
 
 struct PackedFile {
@@ -73,6 +74,7 @@ inline PackedFile parse_packed(const Bytes& file) {
         if (file.at(at + m.name_length - 1) != 0) throw std::runtime_error("stored name without its NUL");
         m.name.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + m.name_length - 1));
         at += m.name_length;
+        m.stream_offset = at;
         m.data.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + m.compressed_size));
         at += m.compressed_size;
         packed.members.push_back(std::move(m));

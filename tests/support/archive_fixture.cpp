@@ -56,7 +56,7 @@ Bytes build_archive(const FixtureArchive& archive) {
         if (!member.raw_name) name.push_back(0);
         put16(out, 10);
         put32(out, member.compressed_size.value_or(static_cast<std::uint32_t>(member.data.size())));
-        put32(out, 0);
+        put32(out, member.reserved_dword);
         put16(out, member.date);
         put16(out, member.time);
         put16(out, member.name_length.value_or(static_cast<std::uint16_t>(name.size())));
@@ -64,11 +64,11 @@ Bytes build_archive(const FixtureArchive& archive) {
         out.insert(out.end(), member.data.begin(), member.data.end());
     }
     out.insert(out.end(), archive.between.begin(), archive.between.end());
-    put16(out, 0);
+    put16(out, archive.trailer_reserved_word);
     put32(out, archive.preset_options);
     put32(out, archive.member_count.value_or(static_cast<std::uint32_t>(archive.members.size())));
     put32(out, archive_offset);
-    put32(out, 0);
+    put32(out, archive.trailer_reserved_dword);
     std::string label = archive.label;
     label.resize(26, '\0');
     out.insert(out.end(), label.begin(), label.end());

@@ -18,6 +18,7 @@ struct FixtureMember {
     bool raw_name = false;        // store `name` exactly, without the NUL
     std::optional<std::uint16_t> name_length;      // override the stored count
     std::optional<std::uint32_t> compressed_size;  // override the stored size
+    std::uint32_t reserved_dword = 0;  // where voderi pack keeps the CRC-32 of the expanded bytes
 };
 
 inline FixtureMember member(std::string name, Bytes data) {
@@ -35,6 +36,8 @@ struct FixtureArchive {
     std::optional<std::uint32_t> member_count;
     std::string magic = std::string("-NUPT\0", 6);
     Bytes between;                  // bytes between the last member and the trailer
+    std::uint16_t trailer_reserved_word = 0;   // with the next, voderi pack's mark of the checksums
+    std::uint32_t trailer_reserved_dword = 0;
 };
 
 Bytes build_archive(const FixtureArchive& archive);

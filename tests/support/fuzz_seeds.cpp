@@ -1,5 +1,7 @@
 #include "support/fuzz_seeds.hpp"
 
+#include "support/reference_crc32.hpp"
+
 namespace {
 
 // As many as extract_fuzz.cpp has: the extractor's, then the native runs.
@@ -43,6 +45,18 @@ FixtureArchive odd_members() {
     return archive;
 }
 
+// The mark of voderi pack's checksums, made right: every member carries the
+// CRC-32 of "a".
+FixtureArchive with_checksums() {
+    FixtureArchive archive = one_member();
+    const std::uint32_t crc = reference_crc32(to_bytes("a"));
+    archive.members.push_back(member("\\APP/B.TXT", literal_stream("a")));
+    for (FixtureMember& m : archive.members) m.reserved_dword = crc;
+    archive.trailer_reserved_word = kReferenceChecksumTag;
+    archive.trailer_reserved_dword = reference_check_value({crc, crc});
+    return archive;
+}
+
 FixtureArchive empty_archive() {
     FixtureArchive archive;
     archive.image.clear();
@@ -71,7 +85,7 @@ std::vector<NamedInput> reader_fuzz_seeds(const std::string& vectors) {
     return {
         {"three", build_archive(three_members(vectors))},  {"one", build_archive(one_member())},
         {"preset-p", build_archive(preset_absolute(vectors))}, {"empty", build_archive(empty_archive())},
-        {"odd", build_archive(odd_members())},
+        {"odd", build_archive(odd_members())}, {"checksums", build_archive(with_checksums())},
     };
 }
 
