@@ -223,3 +223,27 @@ def test_a_closed_archive_reads_no_more_but_its_open_streams_do(packed):
     member.close()
     with pytest.raises(ValueError):
         member.read()
+
+
+def test_a_member_whose_bytes_differ_from_its_checksum_is_damaged(tmp_path):
+    # 256 different bytes: no match to find, so the stream is literals of 9
+    # bits each after the 2-byte header, and flipping a bit of the 101st
+    # literal's byte leaves a stream that decodes, to other bytes.
+    data = bytes((n * 167) % 256 for n in range(256))
+    (tmp_path / "ALL.BIN").write_bytes(data)
+    tool("pack", "-q", "--literals", "binary", "-o", tmp_path / "X.EXE", tmp_path / "ALL.BIN")
+    archive_bytes = bytearray((tmp_path / "X.EXE").read_bytes())
+    with voderi.SelfExtractingFile(tmp_path / "X.EXE") as archive:
+        stream_at = len(archive_bytes) - 44 - archive.getinfo("ALL.BIN").compress_size
+    bit = 16 + 9 * 100 + 1 + 3
+    archive_bytes[stream_at + bit // 8] ^= 1 << (bit % 8)
+    (tmp_path / "Y.EXE").write_bytes(archive_bytes)
+    assert tool("test", tmp_path / "Y.EXE", check=False).returncode == 1
+    with voderi.SelfExtractingFile(tmp_path / "Y.EXE") as archive:
+        assert archive.testzip() == "ALL.BIN"
+        for call in (archive.read, lambda name: archive.open(name).read(),
+                     lambda name: archive.extract(name, tmp_path / "out")):
+            with pytest.raises(voderi.VoderiError, match="^ALL.BIN: damaged: its bytes are not those packed") as raised:
+                call("ALL.BIN")
+            assert raised.value.code is None
+    assert os.listdir(tmp_path / "out") == []
