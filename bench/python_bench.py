@@ -13,8 +13,9 @@
   SelfExtractingFile.open(), against the same process that only imports the package.
 
 The C calls are made through ctypes on the build's libvoderi.so: the same code, built with the same flags, as the
-static library the extension links. Times are wall-clock, the fastest of several runs interleaved with the
-other side's, on a machine others share.
+static library the extension links. Times are the fastest of several runs interleaved with the
+other side's, on a machine others share: processor time for the calls on one thread, wall-clock time for the
+threads.
 """
 
 import ctypes
@@ -41,14 +42,14 @@ def fastest(runs, work):
     return best
 
 
-def interleaved(runs, first, second):
+def interleaved(runs, first, second, clock=time.perf_counter):
     """The fastest time of each of two works, run in turn."""
     times = [float("inf"), float("inf")]
     for _ in range(runs):
         for side, work in enumerate((first, second)):
-            start = time.perf_counter()
+            start = clock()
             work()
-            times[side] = min(times[side], time.perf_counter() - start)
+            times[side] = min(times[side], clock() - start)
     return times
 
 
@@ -71,12 +72,24 @@ class CLibrary:
                                                    size_p, ctypes.POINTER(self.Options)]
         self.lib.voderi_implode_bound.restype = ctypes.c_size_t
         self.lib.voderi_implode_bound.argtypes = [ctypes.c_size_t]
+        self.libc = ctypes.CDLL("libc.so.6")
+        self.libc.malloc.restype = ctypes.c_void_p
+        self.libc.malloc.argtypes = [ctypes.c_size_t]
+        self.libc.free.argtypes = [ctypes.c_void_p]
 
     def explode(self, stream, room):
         size = ctypes.c_size_t()
         result = self.lib.voderi_explode_buffer(stream, len(stream), room, len(room), ctypes.byref(size))
         assert result == 0, result
         return size.value
+
+    def explode_fresh(self, stream):
+        """Into a buffer that malloc gives and free takes back, as a C program would decode a stream."""
+        room = self.libc.malloc(64 * MIB)
+        size = ctypes.c_size_t()
+        result = self.lib.voderi_explode_buffer(stream, len(stream), room, 64 * MIB, ctypes.byref(size))
+        self.libc.free(room)
+        assert result == 0, result
 
     def implode(self, data, room, level):
         size = ctypes.c_size_t()
@@ -95,11 +108,12 @@ def decode(library):
         stream = (CORPUS / f"mixed-64MiB.{mode}.4096.pk").read_bytes()
         size = library.explode(stream, room)
         assert voderi.decompress(stream) == room.raw[:size]
-        c_time, python_time = interleaved(7, lambda: library.explode(stream, room), lambda: voderi.decompress(stream))
+        c_time, python_time = interleaved(7, lambda: library.explode(stream, room), lambda: voderi.decompress(stream),
+                                          time.process_time)
         ratio = c_time / python_time
         ratios.append(ratio)
         print(f"{mode} stream: C {64 * MIB / c_time / 1e6:.0f} MB/s, voderi.decompress "
-              f"{64 * MIB / python_time / 1e6:.0f} MB/s: {100 * ratio:.0f}% (fastest of 7 each, interleaved)")
+              f"{64 * MIB / python_time / 1e6:.0f} MB/s: {100 * ratio:.0f}% (processor time, fastest of 7 each, interleaved)")
     verdict(min(ratios) >= 0.8, f"voderi.decompress at {100 * min(ratios):.0f}% of the C call's MB/s (>= 80%)")
 
 
@@ -110,10 +124,11 @@ def encode(library):
     for level_name, level, runs in (("fast", 1, 5), ("normal", 2, 3), ("best", 3, 3)):
         assert voderi.compress(data, level=level_name) == library.implode(data, room, level)
         c_time, python_time = interleaved(runs, lambda: library.implode(data, room, level),
-                                          lambda: voderi.compress(data, level=level_name))
+                                          lambda: voderi.compress(data, level=level_name), time.process_time)
         ratio = c_time / python_time
         print(f"{level_name}: C {len(data) / c_time / 1e6:.1f} MB/s, voderi.compress "
-              f"{len(data) / python_time / 1e6:.1f} MB/s: {100 * ratio:.0f}% (fastest of {runs} each, interleaved)")
+              f"{len(data) / python_time / 1e6:.1f} MB/s: {100 * ratio:.0f}% (processor time, fastest of {runs} each, "
+              "interleaved)")
         verdict(ratio >= 0.9, f"voderi.compress level={level_name} at {100 * ratio:.0f}% of the C call's MB/s (>= 90%)")
 
 
@@ -125,37 +140,42 @@ def on_four_threads(work, arguments):
         worker.join()
 
 
+def scaling(decode, streams):
+    """One thread decoding the streams one after the other, and four decoding one each: the fastest wall-clock
+    time of each, and the median processor time one decode takes in each."""
+    processor = {1: [], 4: []}
+
+    def timed(stream, running):
+        start = time.thread_time()
+        decode(stream)
+        processor[running].append(time.thread_time() - start)
+
+    one, four = interleaved(7, lambda: [timed(stream, 1) for stream in streams],
+                            lambda: on_four_threads(lambda stream: timed(stream, 4), streams))
+    median = [sorted(processor[n])[len(processor[n]) // 2] for n in (1, 4)]
+    return one, four, median
+
+
 def threads(library):
     cores = len(os.sched_getaffinity(0))
-    print(f"== threads: four threads decoding four streams with voderi.decompress ({cores} cores here)")
+    print(f"== threads: four threads decoding four streams at once against one decoding them in turn ({cores} cores "
+          "here; fastest of 7 each, interleaved)")
     streams = [(CORPUS / f"mixed-64MiB.{mode}.4096.pk").read_bytes() for mode in ("binary", "ascii") * 2]
     total = 4 * 64 * MIB
-
-    processor = {1: [], 4: []}  # each decode's processor time, by how many threads ran
-
-    def timed_decode(stream, threads_running):
-        start = time.thread_time()
-        voderi.decompress(stream)
-        processor[threads_running].append(time.thread_time() - start)
-
-    def one_thread():
-        for stream in streams:
-            timed_decode(stream, 1)
-
-    one, four = interleaved(7, one_thread, lambda: on_four_threads(lambda stream: timed_decode(stream, 4), streams))
-    speedup = one / four
-    print(f"one thread {total / one / 1e6:.0f} MB/s, four threads {total / four / 1e6:.0f} MB/s: {speedup:.2f}x "
-          "(fastest of 7 each, interleaved)")
-    # Equal processor time per stream either way: no thread waits for another inside the package.
-    print("processor time per stream (median): one thread %.0f ms, four threads %.0f ms" % tuple(
-        1000 * sorted(processor[n])[len(processor[n]) // 2] for n in (1, 4)))
-    # The machine's own scaling, for comparison: the C call on four threads
-    # (ctypes lets go of the GIL), each into a buffer of its own written before.
-    rooms = [ctypes.create_string_buffer(64 * MIB) for _ in streams]
-    pairs = list(zip(streams, rooms))
-    c_one, c_four = interleaved(7, lambda: [library.explode(*pair) for pair in pairs],
-                                lambda: on_four_threads(lambda pair: library.explode(*pair), pairs))
-    print(f"for comparison, the C call on four threads into buffers written before: {c_one / c_four:.2f}x")
+    # For comparison, the machine's own scaling: the C call on four threads
+    # (ctypes lets go of the GIL), into buffers written before, and into
+    # buffers fresh from malloc, as the package's bytes are.
+    rooms = {id(stream): ctypes.create_string_buffer(64 * MIB) for stream in streams}
+    ways = (("voderi.decompress", voderi.decompress),
+            ("C call, buffers written before", lambda stream: library.explode(stream, rooms[id(stream)])),
+            ("C call, buffers fresh from malloc", library.explode_fresh))
+    print(f"{'':34} {'one thread':>11} {'four threads':>13} {'speedup':>8}   processor ms a stream (1 / 4 threads)")
+    speedup = 0.0
+    for name, decode in ways:
+        one, four, median = scaling(decode, streams)
+        speedup = speedup or one / four
+        print(f"{name:34} {total / one / 1e6:6.0f} MB/s {total / four / 1e6:8.0f} MB/s {one / four:7.2f}x   "
+              f"{1000 * median[0]:.0f} / {1000 * median[1]:.0f}")
     if cores >= 4:
         verdict(speedup >= 3, f"four threads at {speedup:.2f}x one thread's throughput (>= 3x with {cores} cores)")
     else:
