@@ -176,9 +176,7 @@ PyObject* archive_members(PyObject* self, PyObject*) {
 // A member's problem, named by its label, with the codec's result number
 // when the decoder found it.
 PyObject* raise_member_problem(const MemberFacts& facts, const Problem& problem, voderi::Result result) {
-    const bool decoder_said = result != voderi::Result::ok && result != voderi::Result::write_failed;
-    return raise_voderi_error(facts.label + ": " + problem.text,
-                              decoder_said ? std::optional<int>(static_cast<int>(result)) : std::nullopt);
+    return raise_voderi_error(facts.label + ": " + problem.text, decoder_fault_code(result));
 }
 
 // Writes each block into a bytes object, which grows with the GIL taken

@@ -18,6 +18,11 @@ PyObject* raise_codec_error(voderi::Result result, voderi::StreamFault fault) {
     return raise_voderi_error(decode_error_text(result, fault), static_cast<int>(result));
 }
 
+std::optional<int> decoder_fault_code(voderi::Result result) {
+    if (result == voderi::Result::ok || result == voderi::Result::write_failed) return std::nullopt;
+    return static_cast<int>(result);
+}
+
 bool implode_options_from(int level, int literal_mode, unsigned dictionary_size, voderi::ImplodeOptions& options) {
     options.level = static_cast<voderi::Level>(level);
     options.literal_mode = static_cast<voderi::LiteralMode>(literal_mode);

@@ -4,11 +4,20 @@
 // the package passes them on.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "python_support.hpp"
 #include "voderi/codec.hpp"
 
 // Raises for `result`, a failure; returns nullptr.
 PyObject* raise_codec_error(voderi::Result result, voderi::StreamFault fault = voderi::StreamFault::none);
+
+// The result number a VoderiError carries for how a member's decoding
+// ended: the result when the decoder found a fault, none when it did not
+// (the archive could not be read, the bytes fail their checksum, a sink
+// stopped it).
+std::optional<int> decoder_fault_code(voderi::Result result);
 
 // The text raise_codec_error gives a decoder's failure.
 std::string decode_error_text(voderi::Result result, voderi::StreamFault fault);

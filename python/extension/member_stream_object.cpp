@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "codec_errors.hpp"
+
 namespace {
 
 // Four of the decoder's 32 KiB blocks: room to decode ahead of the reader.
@@ -200,9 +202,8 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
     voderi::Result result = voderi::Result::ok;
     const std::optional<Problem> failure = state.pipe->failure(result);
     if (!failure) return PyLong_FromLong(0);
-    const bool decoder_said = result != voderi::Result::ok && result != voderi::Result::write_failed;
     return raise_voderi_error(state.core->facts[state.position].label + ": " + failure->text,
-                              decoder_said ? std::optional<int>(static_cast<int>(result)) : std::nullopt);
+                              decoder_fault_code(result));
 }
 
 PyObject* member_stream_close(PyObject* self, PyObject*) {
