@@ -1,6 +1,8 @@
 """Four threads at once: the codec's calls and objects, and one archive shared, each thread's results its own."""
 
 import concurrent.futures
+import threading
+import time
 
 import pytest
 import voderi
@@ -52,3 +54,31 @@ def test_one_archive_read_by_four_threads(packed, tmp_path, opener):
     expected = files_below(tmp_path / "by-tool")
     for n in range(THREADS):
         assert files_below(tmp_path / str(n)) == expected
+
+
+def stamps_beside(call):
+    """How often the main thread woke, 1 ms apart, while `call` ran on another thread."""
+    span = []
+
+    def timed():
+        span.append(time.perf_counter())
+        call()
+        span.append(time.perf_counter())
+
+    worker = threading.Thread(target=timed)
+    stamps = []
+    worker.start()
+    while worker.is_alive():
+        stamps.append(time.perf_counter())
+        time.sleep(0.001)
+    worker.join()
+    return sum(span[0] < stamp < span[1] for stamp in stamps)
+
+
+def test_the_codec_lets_go_of_the_gil():
+    # Held through a call, the GIL would keep the main thread from waking
+    # at all until the call returns.
+    data = sample(300_000) * 12
+    stream = voderi.compress(data, level="fast")
+    assert stamps_beside(lambda: voderi.compress(data[: 3_000_000], level="best")) >= 5
+    assert stamps_beside(lambda: [voderi.decompress(stream) for _ in range(8)]) >= 5
