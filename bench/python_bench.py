@@ -113,7 +113,8 @@ def decode(library):
         ratio = c_time / python_time
         ratios.append(ratio)
         print(f"{mode} stream: C {64 * MIB / c_time / 1e6:.0f} MB/s, voderi.decompress "
-              f"{64 * MIB / python_time / 1e6:.0f} MB/s: {100 * ratio:.0f}% (processor time, fastest of 7 each, interleaved)")
+              f"{64 * MIB / python_time / 1e6:.0f} MB/s: {100 * ratio:.0f}% "
+              "(processor time, fastest of 7 each, interleaved)")
     verdict(min(ratios) >= 0.8, f"voderi.decompress at {100 * min(ratios):.0f}% of the C call's MB/s (>= 80%)")
 
 
@@ -158,8 +159,8 @@ def scaling(decode, streams):
 
 def threads(library):
     cores = len(os.sched_getaffinity(0))
-    print(f"== threads: four threads decoding four streams at once against one decoding them in turn ({cores} cores "
-          "here; fastest of 7 each, interleaved)")
+    print(f"== threads: four streams on four threads at once against one thread in turn ({cores} cores; fastest of 7, "
+          "interleaved)")
     streams = [(CORPUS / f"mixed-64MiB.{mode}.4096.pk").read_bytes() for mode in ("binary", "ascii") * 2]
     total = 4 * 64 * MIB
     # For comparison, the machine's own scaling: the C call on four threads

@@ -9,9 +9,10 @@
 namespace {
 
 // Large outputs are written once, front to back, into memory fresh from the
-// system: faulting it in 4 KiB pages costs a third of the decoder's own time
-// on a 64 MiB member, so it is asked for in the processor's large pages,
-// where the system has them to give (transparent huge pages, "madvise").
+// system: faulting it in 4 KiB pages costs half as much again as decoding
+// it (a 64 MiB stream: 200 ms of processor time against 130), so it is
+// asked for in the processor's large pages, where the system has them to
+// give (transparent huge pages, "madvise"): 10 ms more.
 constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 constexpr std::size_t kLargePagesFrom = 2 * kLargePage;
 

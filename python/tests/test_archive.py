@@ -1,4 +1,4 @@
-"""SelfExtractingFile on archives voderi pack makes and on the fixture writer's, against what voderi list and extract do."""
+"""SelfExtractingFile on archives of voderi pack and of the fixture writer, against voderi list and extract."""
 
 import io
 import json

@@ -115,7 +115,8 @@ class SelfExtractingFile:
     def __init__(self, file: PathArgument | BinaryIO, *, charset: str = "cp437") -> None:
         if not isinstance(charset, str):
             raise TypeError(f"charset must be a str, not {type(charset).__name__}")
-        self.filename = os.fsdecode(file) if isinstance(file, (str, bytes, os.PathLike)) else getattr(file, "name", None)
+        named = isinstance(file, (str, bytes, os.PathLike))
+        self.filename = os.fsdecode(file) if named else getattr(file, "name", None)
         self._archive = _voderi.Archive(_source(file), charset)
         self._members = [MemberInfo(filename, stored, size, stamp, mode, dictionary, index)
                          for index, stored, filename, size, stamp, mode, dictionary in self._archive.members()]
