@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz sanitize clean deb deb-check
+.PHONY: setup build test demo bench fuzz sanitize clean deb deb-check python bench-python
 
 setup:
 	@scripts/setup.sh
@@ -44,6 +44,17 @@ bench-js: build js
 
 demo: build
 	scripts/demo.sh
+
+# What the Python package needs built, for `python3 -m pip install ./python`
+# (README, Python): its extension module, for /usr/bin/python3.
+python: setup
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target voderi_python
+
+# The Python package against the C calls: decode, encode, four threads, memory.
+bench-python: python
+	cmake --build $(BUILD) -j $(JOBS) --target voderi
+	bench/python_bench.sh $(BUILD)
 
 # The benchmark report: every stage's figures and one summary table.
 bench: build
@@ -161,12 +172,13 @@ test-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The project's own code: warnings as errors, then clang-tidy over src/.
+# The project's own code: warnings as errors, then clang-tidy over src/ and
+# the Python package's extension module.
 tidy: setup
 	cmake -S . -B build-tidy -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_CXX_FLAGS=-Werror -DVODERI_TESTS=OFF
 	cmake --build build-tidy -j $(JOBS)
-	find src -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --warnings-as-errors='*'
+	find src python/extension -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 clang-tidy -p build-tidy --quiet --warnings-as-errors='*'
 
 # The codec built without its inline assembly and its tests run on it.
 .PHONY: test-no-assembly

@@ -16,6 +16,16 @@ command -v clang-tidy >/dev/null || need+=(clang-tidy)
 compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null || need+=(libclang-rt-dev)
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v python3 >/dev/null || need+=(python3)
+# The Python package is built for Debian's own interpreter (its headers),
+# installed into a virtual environment of it, and tested with its pytest.
+if [ -x /usr/bin/python3 ]; then
+  /usr/bin/python3 -c 'import sysconfig, os, sys; sys.exit(not os.path.isfile(sysconfig.get_paths()["include"] + "/Python.h"))' \
+    || need+=(python3-dev)
+  /usr/bin/python3 -c 'import ensurepip' 2>/dev/null || need+=(python3-venv)
+  /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
+else
+  need+=(python3 python3-dev python3-venv python3-pytest)
+fi
 # The install test builds a consumer with pkg-config and reads the library with objdump and nm.
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v objdump >/dev/null || need+=(binutils)

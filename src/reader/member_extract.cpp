@@ -76,6 +76,7 @@ ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember
     }
     FileSink sink(file.fd());
     const StreamOutcome outcome = decode_member(decoder, archive, member, sink, progress);
+    done.stream_result = outcome.result;
     if (outcome.read_problem) {
         problems.push_back(*outcome.read_problem);
         return done;

@@ -22,6 +22,7 @@ struct ExtractedMember {
     std::vector<Problem> problems;  // in order; none when the file is there whole, or was left quietly
     bool left_existing = false;     // the name was taken and stays as it was (with `report`, problems[0] says so)
     bool written = false;           // the file is there whole, perhaps without its stored date and time
+    voderi::Result stream_result = voderi::Result::ok;  // how the decoder ended, when the member was decoded
 };
 
 // Writes `member` below `destination` (a directory descriptor, see
