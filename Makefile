@@ -184,7 +184,7 @@ tidy: setup
 .PHONY: test-no-assembly
 test-no-assembly: setup
 	cmake -S . -B build-noasm -G Ninja -DCMAKE_BUILD_TYPE=Release -DVODERI_ASSEMBLY=OFF
-	cmake --build build-noasm -j $(JOBS) --target voderi_unit_tests voderi_diff_replay_tests \
+	cmake --build build-noasm -j $(JOBS) --target voderi_unit_tests voderi_explode_diff_fuzz_replay_tests \
 	  $(addsuffix _replay,$(CODEC_FUZZ_TARGETS))
 	ctest --test-dir build-noasm --output-on-failure -j $(JOBS) -R '^(Codec|Explode|Implode|Portable|.*_fuzz\.)'
 
