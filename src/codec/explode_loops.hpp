@@ -34,21 +34,29 @@ enum class FastStop { input_low, block_full, end_of_stream, distance_too_far };
 // checks distances. Both stop when the block is full, for its bytes to be
 // handed over.
 
-// Where the fast loops stop: a word refill reads 8 bytes.
-inline const std::uint8_t* fast_loop_end(const BitReader& in) {
-    return in.bytes_left() >= 8 ? in.end - 7 : in.next;
+// Where the fast loops stop: a word refill reads 8 bytes, and a round
+// refills `refills` times at most.
+inline const std::uint8_t* fast_loop_end(const BitReader& in, unsigned refills = 1) {
+    const std::size_t reach = 8 * refills;
+    return in.bytes_left() >= reach ? in.end - (reach - 1) : in.next;
 }
 
 // The most one round writes from where it starts, copy overrun included,
-// in bytes: 2 literals and a match of at most 518 bytes with up to 30 bytes
+// in bytes: 4 literals and a match of at most 518 bytes with up to 30 bytes
 // of overrun (binary literals), or a whole match of at most 23 and a match
 // of at most 518 with its overrun (ASCII literals).
 constexpr std::size_t kRoundOutput = 23 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 
-// Binary literals: up to 3 literals and then at most one match a round. A
-// match after 2 binary literals (18 bits) fits in one refill.
-static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 binary literals and a match");
+// Binary literals: up to 4 literals and then at most one match a round. A
+// match after 4 binary literals (36 bits) fits in one refill when the
+// whole-match table holds it; a match in parts refills again first, which
+// the loop's end leaves room for.
+inline constexpr unsigned kRunLiterals = 4;
+inline constexpr unsigned kRunStopBit = 9 * kRunLiterals;
+static_assert(kRunStopBit + kLongestWholeMatchBits <= 56, "a refill holds 4 binary literals and a whole match");
+
+inline void store_word(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
 
 template <unsigned kDictionaryBits, bool kFirstBlock>
 [[gnu::always_inline]] inline FastStop decode_fast_binary(BitReader& reader, std::uint8_t*& output_end,
@@ -58,31 +66,35 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* const output_start = window.block();
-    const std::uint8_t* const refill_end = fast_loop_end(in);
+    const std::uint8_t* const refill_end = fast_loop_end(in, 2);
     FastStop stop = FastStop::input_low;
     while (in.next < refill_end) {
         if (out >= block_end) {
             stop = FastStop::block_full;
             break;
         }
-        const std::uint64_t held_with_stop = in.bits | (std::uint64_t{1} << 27);  // see run_bits
+        const std::uint64_t held_with_stop = in.bits | (std::uint64_t{1} << kRunStopBit);  // see run_bits
         const std::uint64_t placed = in.refill_word();
-        // Up to 3 literals before the next match, without a branch per
-        // token: their flags sit at bits 0, 9 and 18, so the first set flag
-        // (or a stop at bit 27) gives 9 times their number. All three bytes
-        // are stored; only those up to the match count.
+        // Up to 4 literals before the next match, without a branch per
+        // token: their flags sit at bits 0, 9, 18 and 27, so the first set
+        // flag (or a stop at bit 36) gives 9 times their number. All four
+        // bytes are stored; only those up to the match count.
         // (Written from the bits held before the refill, with the stop, and
         // the word it placed: GCC then tests the flags in the merged bits
         // instead of keeping a masked copy, one instruction fewer.)
-        const unsigned run_bits = static_cast<unsigned>(std::countr_zero((held_with_stop | placed) & 0x8040201u));
-        // (Rotations: the low byte is the same as after a shift, and BMI2
-        // rotates into a new register in one instruction.)
-        out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
-        out[1] = static_cast<std::uint8_t>(std::rotr(in.bits, 10));
-        out[2] = static_cast<std::uint8_t>(std::rotr(in.bits, 19));
+        const unsigned run_bits =
+            static_cast<unsigned>(std::countr_zero((held_with_stop | placed) & 0x1008040201u));
+        // Each literal in the low byte of a word whose other bytes the next
+        // word overwrites. (Rotations: the low byte is the same as after a
+        // shift, and BMI2 rotates into a new register in one instruction.
+        // Byte stores, GCC merges into one word built with shifts.)
+        store_word(out, std::rotr(in.bits, 1));
+        store_word(out + 1, std::rotr(in.bits, 10));
+        store_word(out + 2, std::rotr(in.bits, 19));
+        store_word(out + 3, std::rotr(in.bits, 28));
         out += tables.run_literals[run_bits];
         in.drop(run_bits);
-        if (run_bits == 27) continue;  // the token after them waits for a refill
+        if (run_bits == kRunStopBit) continue;  // the token after them waits for the next round
 
         std::size_t distance;
         unsigned length;
@@ -91,6 +103,7 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
             length = match.length();
             in.drop(match.bits());
         } else {
+            in.refill_word();  // a match in parts takes up to 30 bits, more than 4 literals leave
             const Match long_match = decode_match_in_parts(in, tables);
             if (long_match.length == kEndOfStreamLength) {
                 stop = FastStop::end_of_stream;
