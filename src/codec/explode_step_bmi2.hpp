@@ -23,8 +23,12 @@ namespace voderi::codec {
 // The same on x86-64 with BMI2, as the instructions it takes: the flag is
 // unpredictable, so the choice must be conditional moves, and compilers turn
 // the plain conditions into a branch; the fields of the entry take one or
-// two instructions each, which compilers do not all find. Against the
-// portable form, `entry` is sign-extended.
+// two instructions each, which compilers do not all find. Shifts and
+// rotations have fewer execution units than other arithmetic (two of four
+// on recent processors), and the next token's position waits for one of
+// them, so the rest take other instructions where they can: the choice of
+// a literal's byte a test, the low bits' place a byte load from the entry.
+// Against the portable form, `entry` is sign-extended.
 [[gnu::always_inline]] inline TokenStep take_token_bmi2(const FastTables& tables, std::uint64_t bits,
                                                         const std::uint8_t* out) {
     static constexpr std::uint64_t kOne = 1;
@@ -33,12 +37,12 @@ namespace voderi::codec {
     asm("mov %[bits], %[index]\n\t"
         "and %[index_mask], %[index]\n\t"
         "movslq %c[tokens](%[tables],%[index],4), %[entry]\n\t"
-        "rorx %[choice_shift], %[bits], %[low]\n\t"
-        "and $1, %[low]\n\t"                          // which of a literal's bytes
         "lea %c[tokens]+%c[literal](%[tables],%[index],4), %[literal_source]\n\t"
-        "add %[low], %[literal_source]\n\t"
+        "lea 1(%[literal_source]), %[low]\n\t"
+        "test %[choice_bit], %[bits]\n\t"             // which of a literal's bytes
+        "cmovnz %[low], %[literal_source]\n\t"
+        "movzbl %c[tokens]+1(%[tables],%[index],4), %k[scratch]\n\t"
         "bzhi %[entry], %[bits], %[low]\n\t"          // a match's bits,
-        "rorx $8, %[entry], %[scratch]\n\t"
         "shrx %[scratch], %[low], %[low]\n\t"         // down to its low distance bits
         "mov %[entry], %[scratch]\n\t"
         "sar $19, %[scratch]\n\t"                     // the negated base
@@ -54,7 +58,7 @@ namespace voderi::codec {
           [scratch] "=&r"(scratch), [source] "=&r"(source), [length] "=&r"(length)
         : [bits] "r"(bits), [out] "r"(out), [tables] "r"(&tables), [one] "m"(kOne),
           [tokens] "i"(offsetof(FastTables, ascii_tokens)), [literal] "i"(kTokenLiteral),
-          [choice_shift] "i"(kTokenPeekBits), [length_field] "r"(std::uint64_t{14 | 5 << 8}),
+          [choice_bit] "i"(1u << kTokenPeekBits), [length_field] "r"(std::uint64_t{14 | 5 << 8}),
           [index_mask] "i"((1u << kTokenPeekBits) - 1)
         : "cc");
     return {entry, length, source, scratch};
