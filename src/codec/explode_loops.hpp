@@ -48,6 +48,26 @@ inline const std::uint8_t* fast_loop_end(const BitReader& in, unsigned refills =
 constexpr std::size_t kRoundOutput = 23 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 
+// The distance of the whole match whose entry lies `offset` bytes into
+// the table and whose flag is bit 0 of `bits`. Where the low bits start
+// comes from the entry's second byte, by a load instead of a shift: the
+// loop for binary literals has more shifts than units to run them. (On
+// x86-64 written as the instruction, so that the compiler does not add the
+// table's address to the offset for both loads, on the way to the first.)
+[[gnu::always_inline]] inline std::size_t whole_match_distance(const FastTables& tables, std::size_t offset,
+                                                               WholeMatch match, std::uint64_t bits) {
+    const std::uint8_t* const entries = reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data());
+    unsigned low_shift;
+#ifdef VODERI_EXPLODE_ASSEMBLY
+    asm("movzbl 1(%[entries],%[offset]), %[low_shift]" : [low_shift] "=r"(low_shift)
+        : [entries] "r"(entries), [offset] "r"(offset), "m"(tables.whole_matches));
+#else
+    low_shift = entries[offset + (std::endian::native == std::endian::little ? 1 : 2)];
+#endif
+    const std::uint64_t token = bits & ((std::uint64_t{1} << match.bits()) - 1);
+    return (token >> (low_shift & 63)) - static_cast<std::uint64_t>(match.negative_base());
+}
+
 // Binary literals: up to 4 literals and then at most one match a round. A
 // match after 4 binary literals (36 bits) fits in one refill when the
 // whole-match table holds it; a match in parts refills again first, which
@@ -58,7 +78,7 @@ static_assert(kRunStopBit + kLongestWholeMatchBits <= 56, "a refill holds 4 bina
 
 inline void store_word(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
 
-template <unsigned kDictionaryBits, bool kFirstBlock>
+template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
 [[gnu::always_inline]] inline FastStop decode_fast_binary(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
@@ -98,8 +118,9 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
 
         std::size_t distance;
         unsigned length;
-        if (const WholeMatch match = whole_match(tables, in.bits); match.bits() != 0) {
-            distance = match.distance(in.bits);
+        const std::size_t match_offset = whole_match_offset(in.bits);
+        if (const WholeMatch match = whole_match(tables, match_offset); match.bits() != 0) {
+            distance = whole_match_distance(tables, match_offset, match, in.bits);
             length = match.length();
             in.drop(match.bits());
         } else {
@@ -233,7 +254,7 @@ template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool 
     if constexpr (kAsciiLiterals)
         return decode_fast_ascii<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
     else
-        return decode_fast_binary<kDictionaryBits, kFirstBlock>(reader, output_end, window);
+        return decode_fast_binary<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
 }
 
 // Decodes tokens into the window until the end code, an error, a full
