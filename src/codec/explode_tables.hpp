@@ -175,7 +175,7 @@ struct FastTables {
     std::array<WholeMatch, 1u << kWholeMatchPeekBits> whole_matches;
     std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
-    std::array<std::uint8_t, 37> run_literals;  // binary literals in a run, by its bits (9 each)
+    std::array<std::uint8_t, 28> run_literals;  // binary literals before a match, by their bits (9 each)
 };
 
 constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
@@ -222,7 +222,7 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         tables.ascii_tokens[index << 1] =
             (kLiteralLookup[index] >> 8) | (little ? first : second) << 8 | (little ? second : first) << 16;
     }
-    for (unsigned literals = 0; literals <= 4; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
+    for (unsigned literals = 0; literals < 4; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
     return tables;
 }
 

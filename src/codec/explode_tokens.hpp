@@ -69,13 +69,17 @@ inline unsigned literal_choice(std::uint64_t bits) {
 // The whole-match entry for the match whose flag is bit 0 of `bits`: the
 // index keeps the flag's place, and with 4-byte entries that is a byte
 // offset of twice it, with no shift on the way to the load.
-inline std::size_t whole_match_offset(std::uint64_t bits) {
+inline std::size_t whole_match_index(std::uint64_t bits) {
     constexpr unsigned kFlagAndIndex = ((1u << kWholeMatchPeekBits) - 1) << 1;
-    return (static_cast<unsigned>(bits) & kFlagAndIndex) * 2;
+    std::size_t index = static_cast<unsigned>(bits) & kFlagAndIndex;
+#ifdef __GNUC__
+    asm("" : "+r"(index));  // (or GCC doubles it with an instruction of its own: the load can scale it)
+#endif
+    return index;
 }
-inline WholeMatch whole_match(const FastTables& tables, std::size_t offset) {
+inline WholeMatch whole_match(const FastTables& tables, std::size_t index) {
     WholeMatch match;
-    std::memcpy(&match, reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) + offset, sizeof match);
+    std::memcpy(&match, reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) + index * 2, sizeof match);
     return match;
 }
 
