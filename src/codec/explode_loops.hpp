@@ -34,23 +34,67 @@ enum class FastStop { input_low, block_full, end_of_stream, distance_too_far };
 // checks distances. Both stop when the block is full, for its bytes to be
 // handed over.
 
-// Where the fast loops stop: a word refill reads 8 bytes.
-inline const std::uint8_t* fast_loop_end(const BitReader& in) {
-    return in.bytes_left() >= 8 ? in.end - 7 : in.next;
+// Where the fast loops stop: a word refill reads 8 bytes, and a round
+// refills `refills` times at most.
+inline const std::uint8_t* fast_loop_end(const BitReader& in, unsigned refills = 1) {
+    const std::size_t reach = 8 * refills;
+    return in.bytes_left() >= reach ? in.end - (reach - 1) : in.next;
 }
 
 // The most one round writes from where it starts, copy overrun included,
-// in bytes: 2 literals and a match of at most 518 bytes with up to 30 bytes
+// in bytes: 4 literals and a match of at most 518 bytes with up to 30 bytes
 // of overrun (binary literals), or a whole match of at most 23 and a match
 // of at most 518 with its overrun (ASCII literals).
 constexpr std::size_t kRoundOutput = 23 + 518 + 30;
 static_assert(kRoundOutput <= kWindowSlack, "the window's slack holds one round");
 
-// Binary literals: up to 3 literals and then at most one match a round. A
-// match after 2 binary literals (18 bits) fits in one refill.
-static_assert(18 + kLongestTokenBits <= 56, "a refill holds 2 binary literals and a match");
+// The distance of the whole match whose entry lies `offset` bytes into
+// the table and whose flag is bit 0 of `bits`. Where the low bits start
+// comes from the entry's second byte, by a load instead of a shift: the
+// loop for binary literals has more shifts than units to run them. (On
+// x86-64 written as the instruction, so that the compiler does not add the
+// table's address to the offset for both loads, on the way to the first.)
+[[gnu::always_inline]] inline std::size_t whole_match_distance(const FastTables& tables, std::size_t index,
+                                                               WholeMatch match, std::uint64_t bits) {
+    const std::uint8_t* const entries = reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data());
+    unsigned low_shift;
+#ifdef VODERI_EXPLODE_ASSEMBLY
+    asm("movzbl 1(%[entries],%[index],2), %[low_shift]" : [low_shift] "=r"(low_shift)
+        : [entries] "r"(entries), [index] "r"(index), "m"(tables.whole_matches));
+#else
+    low_shift = entries[index * 2 + (std::endian::native == std::endian::little ? 1 : 2)];
+#endif
+    const std::uint64_t token = bits & ((std::uint64_t{1} << match.bits()) - 1);
+    return (token >> (low_shift & 63)) - static_cast<std::uint64_t>(match.negative_base());
+}
 
-template <unsigned kDictionaryBits, bool kFirstBlock>
+// Binary literals: a round takes up to 4 literals, found in the bits it
+// starts with, and then the match after them from a refill, which holds a
+// whole match after 3 literals; a match in parts refills again, and after
+// 4 literals the next token waits for the next round. The loop's end
+// leaves room for three refills a round.
+inline constexpr unsigned kRunLiterals = 4;
+inline constexpr unsigned kFullRunBits = 9 * kRunLiterals;
+static_assert(56 - 27 >= kLongestWholeMatchBits, "a refill holds 3 binary literals and a whole match");
+
+// Takes a token's bits, the low 6 of `entry`: with BMI2 a shift by the
+// whole entry, which takes those bits alone, so that the next token's
+// position does not wait for the mask.
+template <bool kBmi2>
+[[gnu::always_inline]] inline void drop_entry_bits(BitReader& in, std::uint32_t entry) {
+    in.count -= entry & 63;
+#ifdef VODERI_EXPLODE_ASSEMBLY
+    if constexpr (kBmi2) {
+        asm("shrx %q[entry], %[bits], %[bits]" : [bits] "+r"(in.bits) : [entry] "r"(entry));
+        return;
+    }
+#endif
+    in.bits >>= entry & 63;
+}
+
+inline void store_word(std::uint8_t* at, std::uint64_t word) { std::memcpy(at, &word, sizeof word); }
+
+template <unsigned kDictionaryBits, bool kFirstBlock, bool kBmi2>
 [[gnu::always_inline]] inline FastStop decode_fast_binary(BitReader& reader, std::uint8_t*& output_end,
                                                          ExplodeWindow& window) {
     constexpr const FastTables& tables = kFastTables[kDictionaryBits - 4];
@@ -58,44 +102,61 @@ template <unsigned kDictionaryBits, bool kFirstBlock>
     std::uint8_t* out = output_end;
     std::uint8_t* const block_end = window.block_end();
     const std::uint8_t* const output_start = window.block();
-    const std::uint8_t* const refill_end = fast_loop_end(in);
+    const std::uint8_t* const refill_end = fast_loop_end(in, 3);
     FastStop stop = FastStop::input_low;
+    // Each round starts with the bits of 4 literals, so that the run is
+    // found in the bits held while the refill goes on; a second refill,
+    // after the run, goes on while the match is looked up. Neither is then
+    // on the way from one token's position to the next.
+    constexpr unsigned kRoundStartBits = kFullRunBits;
+    static_assert(56 - kLongestWholeMatchBits >= kRoundStartBits, "a whole match leaves a round's start");
+    if (in.next < refill_end && in.count < kRoundStartBits) in.refill_word();
     while (in.next < refill_end) {
         if (out >= block_end) {
             stop = FastStop::block_full;
             break;
         }
-        const std::uint64_t held_with_stop = in.bits | (std::uint64_t{1} << 27);  // see run_bits
-        const std::uint64_t placed = in.refill_word();
-        // Up to 3 literals before the next match, without a branch per
-        // token: their flags sit at bits 0, 9 and 18, so the first set flag
-        // (or a stop at bit 27) gives 9 times their number. All three bytes
-        // are stored; only those up to the match count.
-        // (Written from the bits held before the refill, with the stop, and
-        // the word it placed: GCC then tests the flags in the merged bits
-        // instead of keeping a masked copy, one instruction fewer.)
-        const unsigned run_bits = static_cast<unsigned>(std::countr_zero((held_with_stop | placed) & 0x8040201u));
-        // (Rotations: the low byte is the same as after a shift, and BMI2
-        // rotates into a new register in one instruction.)
-        out[0] = static_cast<std::uint8_t>(std::rotr(in.bits, 1));
-        out[1] = static_cast<std::uint8_t>(std::rotr(in.bits, 10));
-        out[2] = static_cast<std::uint8_t>(std::rotr(in.bits, 19));
+        const std::uint64_t held = in.bits;
+        // Up to 4 literals before the next match, without a branch per
+        // token: their flags sit at bits 0, 9, 18 and 27, so the first set
+        // flag gives 9 times their number, and none of them 64. All four
+        // bytes are stored; only those up to the match count.
+        const unsigned run_bits = static_cast<unsigned>(std::countr_zero(held & 0x8040201u));
+        // Each literal in the low byte of a word whose other bytes the next
+        // word overwrites. (Rotations: the low byte is the same as after a
+        // shift, and BMI2 rotates into a new register in one instruction.
+        // Byte stores, GCC merges into one word built with shifts.)
+        store_word(out, std::rotr(held, 1));
+        store_word(out + 1, std::rotr(held, 10));
+        store_word(out + 2, std::rotr(held, 19));
+        store_word(out + 3, std::rotr(held, 28));
+        in.refill_word();
+        if (run_bits == 64) {  // the token after them waits for the next round
+            out += kRunLiterals;
+            in.drop(kFullRunBits);
+            in.refill_word();
+            continue;
+        }
         out += tables.run_literals[run_bits];
         in.drop(run_bits);
-        if (run_bits == 27) continue;  // the token after them waits for a refill
 
+        const std::size_t match_index = whole_match_index(in.bits);
+        const WholeMatch match = whole_match(tables, match_index);
         std::size_t distance;
         unsigned length;
-        if (const WholeMatch match = whole_match(tables, in.bits); match.bits() != 0) {
-            distance = match.distance(in.bits);
+        if (match.bits() != 0) {
+            distance = whole_match_distance(tables, match_index, match, in.bits);
             length = match.length();
-            in.drop(match.bits());
+            in.refill_word();
+            drop_entry_bits<kBmi2>(in, match.entry);
         } else {
+            in.refill_word();  // a match in parts takes up to 30 bits, more than 4 literals leave
             const Match long_match = decode_match_in_parts(in, tables);
             if (long_match.length == kEndOfStreamLength) {
                 stop = FastStop::end_of_stream;
                 break;
             }
+            in.refill_word();
             distance = long_match.distance;
             length = long_match.length;
         }
@@ -220,7 +281,7 @@ template <bool kAsciiLiterals, unsigned kDictionaryBits, bool kFirstBlock, bool 
     if constexpr (kAsciiLiterals)
         return decode_fast_ascii<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
     else
-        return decode_fast_binary<kDictionaryBits, kFirstBlock>(reader, output_end, window);
+        return decode_fast_binary<kDictionaryBits, kFirstBlock, kBmi2>(reader, output_end, window);
 }
 
 // Decodes tokens into the window until the end code, an error, a full

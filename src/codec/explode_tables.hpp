@@ -71,20 +71,6 @@ inline constexpr auto kLiteralLookup = [] {
     return table;
 }();
 
-// Literal slots for the fast loop, by the 13 bits after a literal flag: the
-// token's length, flag included, in the low byte (so that the bit buffer's
-// shift takes the entry as its count) and the literal in the high byte, so
-// that the slot's second byte is the literal itself, a source the loop can
-// copy it from like a match. Without the flag in its index the table is
-// half the size, so that it and the whole-match table stay in the data
-// cache together.
-constexpr std::array<std::uint16_t, 1u << kLiteralPeekBits> make_literal_slots() {
-    std::array<std::uint16_t, 1u << kLiteralPeekBits> table{};
-    for (unsigned index = 0; index < (1u << kLiteralPeekBits); ++index)
-        table[index] = static_cast<std::uint16_t>((kLiteralLookup[index] >> 8) | (kLiteralLookup[index] & 0xFF) << 8);
-    return table;
-}
-
 // Match heads for the fast loop, by 9 bits: the match flag (set: only odd
 // entries are filled; the flag stays in the index so that it needs only a
 // mask, no shift) and the 8 bits after it. Each holds a
@@ -158,21 +144,42 @@ static_assert(kLengthBase[11] - 1 < 32, "whole-match lengths fit 5 bits");
 // of 8, so that a loop which tests for short distances needs no other test.
 inline constexpr std::uint32_t kMatchInParts = WholeMatch::make(0, 0, 0, 8);
 
-// The fast loop's tables for one dictionary size, in one object so that
+// Tokens for the loop of ASCII literals, by the flag and the 12 bits after
+// it: one load gives the token's bits whatever the token is, so the next
+// token's position waits for that load alone. Where the flag is set, the
+// whole-match entry; where it is clear, a literal entry: the token's bits in
+// the low byte, as in a whole match, then the literal twice, by the 13th bit
+// after the flag (the same byte for codes of up to 12 bits; for the 13-bit
+// codes the two that share their first 12 bits, which two such codes always
+// do, 13 bits being the longest). The literal is a byte in the table that
+// the loop copies like a match's bytes. Both kinds of token, side by side,
+// share a cache line.
+inline constexpr unsigned kTokenPeekBits = 1 + kWholeMatchPeekBits;
+inline constexpr unsigned kTokenLiteral = 1;  // where a literal entry's bytes start
+
+// What the literal entries rest on: two codes that share their first 12
+// bits have one length.
+constexpr bool literal_pairs_have_one_length() {
+    for (unsigned index = 0; index < (1u << kWholeMatchPeekBits); ++index)
+        if ((kLiteralLookup[index] >> 8) != (kLiteralLookup[index | 1u << kWholeMatchPeekBits] >> 8)) return false;
+    return true;
+}
+static_assert(literal_pairs_have_one_length(), "literal codes that share 12 bits have one length");
+
+// The fast loops' tables for one dictionary size, in one object so that
 // one address reaches them all.
 struct FastTables {
-    // First, so that a copy of up to 32 bytes from any slot stays inside
+    // First, so that a copy of up to 32 bytes from any literal stays inside
     // the object.
-    std::array<std::uint16_t, 1u << kLiteralPeekBits> literal_slots;
+    std::array<std::uint32_t, 1u << kTokenPeekBits> ascii_tokens;
     std::array<WholeMatch, 1u << kWholeMatchPeekBits> whole_matches;
     std::array<MatchHead, 2u << kMatchHeadPeekBits> match_heads;  // odd entries only: the flag's bit is set
     std::array<DistanceBase, 2u << kDistancePeekBits> distance_bases;
-    std::array<std::uint8_t, 28> run_literals;  // binary literals in a run, by its bits (9 each)
+    std::array<std::uint8_t, 28> run_literals;  // binary literals before a match, by their bits (9 each)
 };
 
 constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
     FastTables tables{};
-    tables.literal_slots = make_literal_slots();
     spread_codes(kLengthCodeBits, kMatchHeadPeekBits, [&](unsigned index, unsigned symbol) {
         const unsigned code_bits = kLengthCodeBits[symbol];
         const unsigned extra_bits = kLengthExtraBits[symbol];
@@ -205,7 +212,17 @@ constexpr FastTables make_fast_tables(unsigned dictionary_bits) {
         tables.whole_matches[index].entry =
             WholeMatch::make(token_bits, low_shift, head.length, (unsigned{distance.high} << low_bits) + 1);
     }
-    for (unsigned literals = 0; literals <= 3; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
+    for (unsigned index = 0; index < (1u << kWholeMatchPeekBits); ++index) {
+        tables.ascii_tokens[index << 1 | 1] = tables.whole_matches[index].entry;
+        // The literal's two bytes at the same places in memory, whatever the
+        // byte order.
+        const std::uint32_t first = kLiteralLookup[index] & 0xFFu;
+        const std::uint32_t second = kLiteralLookup[index | 1u << kWholeMatchPeekBits] & 0xFFu;
+        const bool little = std::endian::native == std::endian::little;
+        tables.ascii_tokens[index << 1] =
+            (kLiteralLookup[index] >> 8) | (little ? first : second) << 8 | (little ? second : first) << 16;
+    }
+    for (unsigned literals = 0; literals < 4; ++literals) tables.run_literals[9 * literals] = static_cast<std::uint8_t>(literals);
     return tables;
 }
 

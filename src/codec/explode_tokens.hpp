@@ -55,25 +55,31 @@ inline Token decode_token(std::uint64_t bits, unsigned dictionary_bits) {
     return {used, length, (unsigned{distance_entry.high} << low_bits) + low + 1};
 }
 
-// Where the literal slot for the token at bit 0 of `bits` lies, read as if
-// the token were a literal: the index keeps the flag's place, which with
-// 2-byte entries makes it the byte offset.
-inline const std::uint8_t* literal_slot(const FastTables& tables, std::uint64_t bits) {
-    constexpr unsigned kFlagAndIndex = ((1u << kLiteralPeekBits) - 1) << 1;
-    return reinterpret_cast<const std::uint8_t*>(tables.literal_slots.data()) +
-           (static_cast<unsigned>(bits) & kFlagAndIndex);
+// The ASCII loop's entry for the token at bit 0 of `bits`, and where it lies.
+inline const std::uint8_t* ascii_token(const FastTables& tables, std::uint64_t bits) {
+    return reinterpret_cast<const std::uint8_t*>(tables.ascii_tokens.data()) +
+           (bits & ((1u << kTokenPeekBits) - 1)) * sizeof(std::uint32_t);
 }
-// Of a slot's two bytes, the one that holds the literal.
-constexpr unsigned kSlotLiteralByte = std::endian::native == std::endian::little ? 1 : 0;
+// Which of a literal entry's two bytes is the token's: its 13th bit after
+// the flag.
+inline unsigned literal_choice(std::uint64_t bits) {
+    return static_cast<unsigned>(bits >> kTokenPeekBits) & 1;
+}
 
 // The whole-match entry for the match whose flag is bit 0 of `bits`: the
 // index keeps the flag's place, and with 4-byte entries that is a byte
 // offset of twice it, with no shift on the way to the load.
-inline WholeMatch whole_match(const FastTables& tables, std::uint64_t bits) {
+inline std::size_t whole_match_index(std::uint64_t bits) {
     constexpr unsigned kFlagAndIndex = ((1u << kWholeMatchPeekBits) - 1) << 1;
+    std::size_t index = static_cast<unsigned>(bits) & kFlagAndIndex;
+#ifdef __GNUC__
+    asm("" : "+r"(index));  // (or GCC doubles it with an instruction of its own: the load can scale it)
+#endif
+    return index;
+}
+inline WholeMatch whole_match(const FastTables& tables, std::size_t index) {
     WholeMatch match;
-    std::memcpy(&match, reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) +
-                            (static_cast<unsigned>(bits) & kFlagAndIndex) * 2, sizeof match);
+    std::memcpy(&match, reinterpret_cast<const std::uint8_t*>(tables.whole_matches.data()) + index * 2, sizeof match);
     return match;
 }
 
@@ -107,29 +113,26 @@ struct Match {
 
 // What the loop for ASCII literals goes on with for one token.
 struct TokenStep {
-    std::uint64_t entry;         // the whole-match entry, or the literal slot; its low 6 bits are the token's bits
+    std::uint64_t entry;         // the token's entry; its low 6 bits are the token's bits
     std::uint64_t length;        // 1 for a literal
     const std::uint8_t* source;  // where the token's bytes are copied from
     std::uintptr_t back;         // the output's end less `source`, as addresses: a match's distance
                                  // (a literal's source is in the tables, never under 16 bytes back)
 };
 
-// The token at bit 0 of `bits`, looked up as a literal and as a match, the
-// flag choosing. Plain C++ for any processor; the compiler may well branch
-// on the flag here.
+// The token at bit 0 of `bits`. Plain C++ for any processor; the compiler
+// may well branch on the flag here.
 [[gnu::always_inline]] inline TokenStep take_token_portably(const FastTables& tables, std::uint64_t bits,
                                                             const std::uint8_t* out) {
-    const std::uint8_t* const slot = literal_slot(tables, bits);
-    const WholeMatch match = whole_match(tables, bits);
-    const auto out_address = reinterpret_cast<std::uintptr_t>(out);
+    const std::uint8_t* const at = ascii_token(tables, bits);
+    WholeMatch entry;
+    std::memcpy(&entry, at, sizeof entry);
     if ((bits & 1) != 0) {
-        const std::size_t distance = match.distance(bits);
-        return {match.entry, match.length(), out - distance, distance};
+        const std::size_t distance = entry.distance(bits);
+        return {entry.entry, entry.length(), out - distance, distance};
     }
-    std::uint16_t literal;
-    std::memcpy(&literal, slot, sizeof literal);
-    const std::uint8_t* const source = slot + kSlotLiteralByte;
-    return {literal, 1, source, out_address - reinterpret_cast<std::uintptr_t>(source)};
+    const std::uint8_t* const source = at + kTokenLiteral + literal_choice(bits);
+    return {entry.entry, 1, source, reinterpret_cast<std::uintptr_t>(out) - reinterpret_cast<std::uintptr_t>(source)};
 }
 
 }  // namespace voderi::codec
