@@ -67,8 +67,12 @@ void emit_path(ImplodeEncoder& encoder, ImplodeWay& way, std::uint32_t start, co
     }
 }
 
-inline void find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatchList& list) {
-    list.count = tree_finder_find(finder, position, limit, list.matches, list.pair_distance);
+// The key of the position after `position`, its table slots on their way
+// in while `position` is searched.
+inline FinderKey key_after(const ImplodeTreeFinder& finder, const std::uint8_t* data, std::uint32_t position) {
+    const FinderKey next = finder_key(data, position + 1);
+    finder_prefetch(finder, next);
+    return next;
 }
 
 // The prices of the positions a relaxation can still reach, in a ring of
@@ -136,11 +140,17 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     ImplodeMatchList* current = &encoder.lists[0];
     ImplodeMatchList* ahead = &encoder.lists[1];
     bool searched_ahead = false;
+    // The key of the next position to be searched or put in.
+    FinderKey key = finder_key(data, start);
 
     for (std::uint32_t i = 0; i < size;) {
         const std::uint32_t position = start + i;
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
-        if (!searched_ahead) find_matches(finder, position, limit, *current);
+        if (!searched_ahead) {
+            const FinderKey next = key_after(finder, data, position);
+            tree_finder_find(finder, position, key, limit, *current);
+            key = next;
+        }
         searched_ahead = false;
         // The cheapest way here is final: its token is kept.
         const std::uint32_t here = ring_slot(i);
@@ -159,7 +169,9 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
             bool jump = longest.length >= jump_length;
             if (jump && encoder.lazy_jump && limit > 1) {
                 // A longer match one byte on makes this one a poor choice.
-                find_matches(finder, position + 1, limit - 1, *ahead);
+                const FinderKey next = key_after(finder, data, position + 1);
+                tree_finder_find(finder, position + 1, key, limit - 1, *ahead);
+                key = next;
                 searched_ahead = true;
                 jump = ahead->count == 0 || ahead->matches[ahead->count - 1].length <= longest.length;
             }
@@ -169,7 +181,11 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
                 const std::uint64_t price = distance_nodes[longest.distance] + nodes.length[longest.length];
                 for (unsigned w = 0; w < kWays; ++w) relax(rings[w], here + longest.length, base[w] + price);
                 for (unsigned k = 1; k < longest.length; ++k) {
-                    if (k > 1 || !searched_ahead) tree_finder_insert(finder, position + k);
+                    if (k > 1 || !searched_ahead) {
+                        const FinderKey next = key_after(finder, data, position + k);
+                        tree_finder_insert(finder, position + k, key, longest.distance, longest.length - k);
+                        key = next;
+                    }
                     for (unsigned w = 0; w < kWays; ++w) take_reached(rings[w], i + k);
                 }
                 searched_ahead = false;
