@@ -10,6 +10,7 @@ void tree_finder_reset(ImplodeTreeFinder& finder) {
     std::fill(std::begin(finder.root), std::end(finder.root), 0);
     std::fill(std::begin(finder.triple_last), std::end(finder.triple_last), 0);
     std::fill(std::begin(finder.links), std::end(finder.links), 0);
+    std::fill(std::begin(finder.triple_chain), std::end(finder.triple_chain), 0);
 }
 
 }  // namespace voderi::codec

@@ -13,17 +13,18 @@
 // the root to where the new position sorts. The walk meets nodes newest
 // first, so the first node it meets with L bytes or more in common is the
 // nearest one. Trees of four bytes stay shallower than trees of three; the
-// nearest match of three bytes comes instead from the newest two positions
-// of every 3-byte hash, and is missed only when more than two newer
-// positions share its hash. Length-2 matches come from the newest position
-// of every byte pair (they reach only 256 back, so the nearest pair is all
-// there is).
+// nearest match of three bytes comes instead from a chain per 3-byte hash
+// that links each position to the one before it of the same hash, walked
+// from the newest until one holds the same three bytes (a hash rarely
+// holds other bytes within the dictionary, so that is mostly the first).
+// Length-2 matches come from the newest position of every byte pair (they
+// reach only 256 back, so the nearest pair is all there is).
 //
 // Positions are kept modulo 65536 (the input buffer slides by multiples of
-// that, so they never need rebasing); a node's two links sit at its
-// position modulo 8192, twice the largest dictionary, so that the node a
-// whole dictionary back keeps its links while the new position takes its
-// own. Every link points to an older node, so a walk ends within the
+// that, so they never need rebasing); a node's two links and its 3-byte
+// chain sit at its position modulo 8192, twice the largest dictionary, so
+// that the node a whole dictionary back keeps them while the new position
+// takes its own. Every link points to an older node, so a walk ends within the
 // dictionary; it ends at the first node beyond it, cutting off the older
 // ones below. A root whose position no longer hashes to its tree (one left
 // from more than 65536 positions back) is taken as an empty tree. Every
@@ -34,11 +35,13 @@
 // behind can never be taken for a position of the next one: a position
 // within reach counts only if its bytes hash or compare as the slot says,
 // and such a position of the new stream was itself put in that slot, over
-// whatever was there (for the 3-byte table: into the newer of the slot's
-// two, so that a leftover in the older one stands for no position or for
-// the same one). A walk starts from a root that is a position of the
+// whatever was there. A walk starts from a root that is a position of the
 // stream, and a node's links are set when it goes in, so a walk never
-// meets another stream's nodes.
+// meets another stream's nodes. A 3-byte chain leads through the stream's
+// positions of its hash, newest first, before it can reach anything older;
+// and whatever it reaches counts only if it holds the same three bytes, so
+// that it is a position of the stream, and the nearest such (a nearer one
+// would have been met first).
 //
 // The parse calls the finder at every position, so all of it is inline:
 // the parse keeps the finder's fields in registers, and works out each
@@ -62,15 +65,17 @@ struct ImplodeTreeFinder {
     static constexpr unsigned kLinkSlots = 2 * kLargestDictionary;  // a node's links are kept by position modulo this
     static constexpr unsigned kRootBits = 16;
     static constexpr unsigned kTripleBits = 15;
+    static constexpr unsigned kTripleSteps = 64;  // positions a 3-byte chain is followed through, at most
 
     const std::uint8_t* data = nullptr;  // the encoder's buffer, readable 8 bytes past data_end
     std::uint32_t data_end = 0;          // bytes of `data` that hold input
     unsigned dictionary_size = kLargestDictionary;
 
     std::uint16_t pair_last[1u << 16];    // newest position per byte pair
-    std::uint16_t triple_last[2u << kTripleBits];  // newest two positions per hash of three bytes, the newer first
+    std::uint16_t triple_last[1u << kTripleBits];  // newest position per hash of three bytes
     std::uint16_t root[1u << kRootBits];  // newest position per hash of four bytes
     std::uint16_t links[2 * kLinkSlots];  // per node: its subtree that sorts below it, then the one above
+    std::uint16_t triple_chain[kLinkSlots];  // per position: the one before it of its 3-byte hash
 };
 
 // Clears the tables, once, when they are made: later streams need no
@@ -94,7 +99,7 @@ inline FinderKey finder_key(const std::uint8_t* data, std::uint32_t position) {
 inline void finder_prefetch(const ImplodeTreeFinder& finder, const FinderKey& key) {
     __builtin_prefetch(&finder.root[key.root]);
     __builtin_prefetch(&finder.pair_last[key.bytes & 0xFFFF]);
-    __builtin_prefetch(&finder.triple_last[2 * key.triple]);
+    __builtin_prefetch(&finder.triple_last[key.triple]);
 }
 
 namespace tree_finder_detail {
@@ -110,26 +115,31 @@ inline std::uint16_t no_node(std::uint32_t position) {
     return static_cast<std::uint16_t>(position - kLargestDictionary - 1);
 }
 
-// Records `position` as the newest of its 3-byte hash's two.
-inline void record_triple(std::uint16_t* slots, std::uint32_t position) {
-    slots[1] = slots[0];
-    slots[0] = static_cast<std::uint16_t>(position);
+// Records `position` as the newest of its 3-byte hash, and returns the
+// distance to the one before it.
+inline std::uint32_t record_triple(ImplodeTreeFinder& finder, std::uint32_t position, const FinderKey& key) {
+    std::uint16_t& newest = finder.triple_last[key.triple];
+    finder.triple_chain[position % ImplodeTreeFinder::kLinkSlots] = newest;
+    const std::uint32_t distance = distance_to(position, newest);
+    newest = static_cast<std::uint16_t>(position);
+    return distance;
 }
 
-// The nearest match of three bytes or more, if one of the newest two
-// positions of its hash holds it, and the position recorded as the newest.
+// The nearest match of three bytes or more, and the position recorded as
+// the newest of its hash. The chain leads to ever older positions; anything
+// else is what an earlier stream left, and ends the walk.
 inline unsigned take_triple(ImplodeTreeFinder& finder, std::uint32_t position, const FinderKey& key,
                             std::uint32_t reach) {
-    std::uint16_t* const slots = finder.triple_last + 2 * key.triple;
-    unsigned found = 0;
-    for (unsigned slot = 2; slot-- > 0;) {
-        const std::uint32_t distance = distance_to(position, slots[slot]);
-        const bool near = distance - 1 < reach;
-        const bool same = ((load_le64(finder.data + position - (near ? distance : 0)) ^ key.bytes) & 0xFFFFFF) == 0;
-        found = choose<unsigned>(near & same, distance, found);
+    std::uint32_t distance = record_triple(finder, position, key);
+    const std::uint8_t* const here = finder.data + position;
+    for (unsigned steps = ImplodeTreeFinder::kTripleSteps; distance - 1 < reach && steps > 0; --steps) {
+        if (((load_le64(here - distance) ^ key.bytes) & 0xFFFFFF) == 0) return distance;
+        const std::uint32_t older =
+            distance_to(position, finder.triple_chain[(position - distance) % ImplodeTreeFinder::kLinkSlots]);
+        if (older <= distance) break;
+        distance = older;
     }
-    record_triple(slots, position);
-    return found;
+    return 0;
 }
 
 // The nearest length-2 match, and the position recorded as the newest of
@@ -229,7 +239,8 @@ template <bool kReport>
 // `limit` bytes, then puts the position in. Writes the matches of 3 bytes
 // or more to `list` by increasing length, each the nearest of its length
 // (so that every length up to a match's is reached no nearer than at its
-// distance; for 3 bytes, as far as the 3-byte table holds it), and the
+// distance; for 3 bytes, unless the 3-byte chain holds more than
+// kTripleSteps other positions before it), and the
 // distance of the nearest length-2 match within reach, or 0. The walk
 // itself compares as far as the data goes, whatever `limit`, so that the
 // tree keeps every position it can.
@@ -276,7 +287,7 @@ template <bool kReport>
     if (left < 2) return;
     const std::uint32_t reach = std::min(finder.dictionary_size, position);
     finder.pair_last[key.bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
-    if (left >= 3) record_triple(finder.triple_last + 2 * key.triple, position);
+    if (left >= 3) record_triple(finder, position, key);
     if (left >= 4)
         walk_tree<false>(finder, position, key, reach, 0, nullptr, 0, 0, known_distance, known_length);
 }

@@ -87,8 +87,6 @@ void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dic
             for (; longest < length; ++longest) nearest[longest + 1] = distance;
         }
         const std::uint32_t pair_expected = limit >= 2 && nearest[2] != 0 && nearest[2] <= 256 ? nearest[2] : 0;
-        // The nearest 3-byte match may be lost to a hash shared by more than
-        // two newer positions; from four bytes on nothing is.
         std::vector<std::uint32_t> found(limit + 1, 0);
         unsigned previous = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -107,7 +105,7 @@ void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dic
                           << pair_expected;
             ++faults;
         }
-        for (unsigned l = 4; l <= limit; ++l)
+        for (unsigned l = 3; l <= limit; ++l)
             if (found[l] != nearest[l]) {
                 ADD_FAILURE() << what << ": position " << position << ": length " << l << " at " << found[l]
                               << ", nearest " << nearest[l];
