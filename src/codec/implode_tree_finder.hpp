@@ -157,9 +157,10 @@ inline unsigned take_pair(ImplodeTreeFinder& finder, std::uint32_t position, con
 // The walk of tree_finder_find and tree_finder_insert, for a position with
 // at least four bytes of data; with `kReport` it writes the matches up to
 // `report_limit` bytes long that are longer than `best` bytes and returns
-// their number. The walk starts comparing a node `known_distance` back at
-// `known_length` bytes, which the caller knows it shares.
-template <bool kReport>
+// their number. With `kKnown` the walk starts comparing the node
+// `known_distance` back at `known_length` bytes, which the caller knows it
+// shares.
+template <bool kReport, bool kKnown>
 [[gnu::always_inline]] inline unsigned walk_tree(ImplodeTreeFinder& finder, std::uint32_t position,
                                                  const FinderKey& key, std::uint32_t reach, unsigned report_limit,
                                                  ImplodeMatch* matches, unsigned found, unsigned best,
@@ -193,7 +194,7 @@ template <bool kReport>
         std::uint32_t both;
         std::memcpy(&both, links + node, sizeof both);
         unsigned length = std::min(below_length, above_length);
-        if (!kReport) length = distance == known_distance ? std::max(length, known_length) : length;
+        if (kKnown) length = distance == known_distance ? std::max(length, known_length) : length;
         std::uint64_t theirs = load_le64(there + length), ours = load_le64(here + length);
         if (theirs == ours) {
             for (length += 8; length < data_limit; length += 8) {
@@ -243,9 +244,13 @@ template <bool kReport>
 // kTripleSteps other positions before it), and the
 // distance of the nearest length-2 match within reach, or 0. The walk
 // itself compares as far as the data goes, whatever `limit`, so that the
-// tree keeps every position it can.
+// tree keeps every position it can. With `kKnown`, the position is known to
+// share at least `known_length` bytes with the one `known_distance` back,
+// which the walk need not compare again.
+template <bool kKnown = false>
 [[gnu::always_inline]] inline void tree_finder_find(ImplodeTreeFinder& finder, std::uint32_t position,
-                                                    const FinderKey& key, unsigned limit, ImplodeMatchList& list) {
+                                                    const FinderKey& key, unsigned limit, ImplodeMatchList& list,
+                                                    std::uint32_t known_distance = 0, unsigned known_length = 0) {
     using namespace tree_finder_detail;
     list.pair_distance = 0;
     list.count = 0;
@@ -272,7 +277,8 @@ template <bool kReport>
         best = common_length(here, here - triple, report_limit);
         list.matches[found++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(triple)};
     }
-    list.count = walk_tree<true>(finder, position, key, reach, report_limit, list.matches, found, best, 0, 0);
+    list.count = walk_tree<true, kKnown>(finder, position, key, reach, report_limit, list.matches, found, best,
+                                         known_distance, known_length);
 }
 
 // Puts `position` (whose key is `key`) in without reporting its matches.
@@ -289,7 +295,7 @@ template <bool kReport>
     finder.pair_last[key.bytes & 0xFFFF] = static_cast<std::uint16_t>(position);
     if (left >= 3) record_triple(finder, position, key);
     if (left >= 4)
-        walk_tree<false>(finder, position, key, reach, 0, nullptr, 0, 0, known_distance, known_length);
+        walk_tree<false, true>(finder, position, key, reach, 0, nullptr, 0, 0, known_distance, known_length);
 }
 
 }  // namespace voderi::codec
