@@ -16,19 +16,22 @@ namespace {
 // How far each optimal parse looks. Both levels search every position
 // with the tree finder, which gives the nearest match of every length, so
 // neither misses a match the data holds. A match of `jump_length` or more is
-// taken as it is and the positions inside it are not expanded: at 64 bytes
-// (the best level) that costs about 0.02% of the stream, at 14 (the default
-// level) about 0.3%, and the default level first checks that the next
-// position has no longer match, as a lazy greedy encoder would. The fast
-// level has its own parser and tables.
+// taken as it is and the positions inside it are not expanded, with one
+// look further first (implode_parse.cpp): at 14 bytes (the default level),
+// whether the next position has a longer match, as a lazy greedy encoder
+// would; at 64 (the best level), whether any position inside may start a
+// cheaper way. That costs the default level about 0.3% of the stream and
+// the best level under 0.01%. The fast level has its own parser and
+// tables.
 struct LevelSettings {
     unsigned jump_length;  // a match this long is taken at once
     bool lazy_jump;        // ... unless the next position has a longer one
+    bool look_inside;      // ... or unless a position inside may start a cheaper way
 };
 
 LevelSettings level_settings(Level level) {
-    if (level == Level::normal) return {14, true};
-    return {64, false};
+    if (level == Level::normal) return {14, true, false};
+    return {64, false, true};
 }
 
 unsigned dictionary_bits_for(unsigned dictionary_size) {
@@ -153,6 +156,7 @@ Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std
     const LevelSettings settings = level_settings(options.level);
     encoder.jump_length = settings.jump_length;
     encoder.lazy_jump = settings.lazy_jump;
+    encoder.look_inside = settings.look_inside;
 
     encoder.tree = optimal ? &work.optimal->tree : nullptr;
     encoder.lists = optimal ? work.optimal->lists : nullptr;

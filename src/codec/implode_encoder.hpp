@@ -107,6 +107,7 @@ struct ImplodeEncoder {
     unsigned dictionary_size = kLargestDictionary;
     unsigned jump_length = 518;    // a match this long is taken without looking inside it
     bool lazy_jump = false;        // ... unless the next position has a longer one
+    bool look_inside = false;      // its positions are searched, and expanded where that may pay
     const std::uint8_t* distance_cost = nullptr;  // kDistanceCost of the dictionary
 
     // The stream so far.

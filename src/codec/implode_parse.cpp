@@ -67,8 +67,12 @@ void emit_path(ImplodeEncoder& encoder, ImplodeWay& way, std::uint32_t start, co
     }
 }
 
-inline void find_matches(ImplodeTreeFinder& finder, std::uint32_t position, unsigned limit, ImplodeMatchList& list) {
-    list.count = tree_finder_find(finder, position, limit, list.matches, list.pair_distance);
+// The key of the position after `position`, its table slots on their way
+// in while `position` is searched.
+inline FinderKey key_after(const ImplodeTreeFinder& finder, const std::uint8_t* data, std::uint32_t position) {
+    const FinderKey next = finder_key(data, position + 1);
+    finder_prefetch(finder, next);
+    return next;
 }
 
 // The prices of the positions a relaxation can still reach, in a ring of
@@ -94,8 +98,25 @@ inline std::uint64_t take_reached(std::uint64_t* ring, std::uint32_t position) {
 
 inline void relax(std::uint64_t* ring, std::uint32_t at, std::uint64_t price) { ring[at] = std::min(ring[at], price); }
 
+// Lengths up to kEveryLength are relaxed one by one; of the longer ones, the
+// parse relaxes only those where the length code's price is about to grow
+// and the longest of each distance. A length a little short of the next
+// such one costs as much and reaches less far; measured, the lengths left
+// out cost under 0.001% of the stream, and a long match costs ten
+// relaxations instead of hundreds.
+constexpr unsigned kEveryLength = 64;
+
+// For every length, the longest at the same price of the length code.
+constexpr auto kLastAtPrice = [] {
+    std::array<std::uint16_t, kMaxMatchLength + 1> last{};
+    for (unsigned length = kMaxMatchLength + 1; length-- > 0;)
+        last[length] = static_cast<std::uint16_t>(
+            length < kMaxMatchLength && kLengthCost[length + 1] == kLengthCost[length] ? last[length + 1] : length);
+    return last;
+}();
+
 // Relaxes from the position at ring slot `from`, reached at `base[w]` in
-// each way w, every match length of `list`, each with the nearest distance
+// each way w, the match lengths of `list`, each with the nearest distance
 // that reaches it. A match's price is the same in every way.
 template <unsigned kWays>
 inline void relax_matches(const std::uint64_t* distance_nodes, const std::uint64_t* length_nodes,
@@ -105,16 +126,46 @@ inline void relax_matches(const std::uint64_t* distance_nodes, const std::uint64
     for (unsigned piece = 0; piece < list.count; ++piece) {
         const ImplodeMatch match = list.matches[piece];
         const std::uint64_t distance = distance_nodes[match.distance];
+        for (const unsigned every = std::min<unsigned>(match.length, kEveryLength); length <= every; ++length) {
+            const std::uint64_t price = distance + length_nodes[length];
+            for (unsigned w = 0; w < kWays; ++w) relax(rings[w], from + length, base[w] + price);
+        }
         for (; length <= match.length; ++length) {
+            length = std::min<unsigned>(kLastAtPrice[length], match.length);
             const std::uint64_t price = distance + length_nodes[length];
             for (unsigned w = 0; w < kWays; ++w) relax(rings[w], from + length, base[w] + price);
         }
     }
 }
 
-// The optimal parse of a block in `kWays` ways at once: one search, a
-// shortest path per way.
-template <unsigned kWays>
+// Whether a position inside a long match taken whole, searched with the
+// result `list`, may start a cheaper way than the long match: a match that
+// goes on past the long one's end, or one that ends within a few bytes of
+// it at a cheaper distance.
+inline bool worth_expanding(const ImplodeMatchList& list, std::uint32_t i, std::uint32_t jump_end,
+                            const std::uint64_t* distance_nodes, std::uint64_t jump_distance_node) {
+    constexpr unsigned kNear = 4;  // bytes short of the long match's end
+    for (unsigned piece = list.count; piece-- > 0;) {
+        const ImplodeMatch match = list.matches[piece];
+        if (i + match.length > jump_end) return true;
+        if (i + match.length + kNear < jump_end) return false;
+        if (distance_nodes[match.distance] >> 32 < jump_distance_node >> 32) return true;
+    }
+    return false;
+}
+
+// How the parse treats a match of encoder.jump_length or more: it is taken
+// as it is, and the positions inside it are put in the finder, not
+// expanded. At the default level only the next position is searched first,
+// and a longer match there makes the long one a poor choice, as in a lazy
+// greedy encoder. At the best level (kLookInside) every position inside is
+// searched, and expanded after all where a match goes on past the long
+// one's end, or ends near it at a cheaper distance, or where a long match
+// lands; the long match's start relaxes every length, so that such a
+// position is reached the cheapest way. Measured on the corpora, that
+// gives the stream of expanding every position to within 0.03%, at a
+// fraction of the cost on long repeats.
+template <unsigned kWays, bool kLookInside>
 void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     ImplodeTreeFinder& finder = *encoder.tree;
     const std::uint8_t* const data = encoder.buffer;
@@ -132,15 +183,42 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
     }
 
     // The finder's lists for this position and, when it was searched ahead,
-    // for the next one.
+    // for the next one; the key of the next position to be searched or put
+    // in.
     ImplodeMatchList* current = &encoder.lists[0];
     ImplodeMatchList* ahead = &encoder.lists[1];
     bool searched_ahead = false;
+    FinderKey key = finder_key(data, start);
+    // The long match taken whole that reaches farthest (positions after
+    // jump_start and before jump_end are inside it), how its start was
+    // reached, and where long matches land.
+    std::uint32_t jump_start = 0, jump_end = 0;
+    ImplodeMatch jumped{0, 0};
+    std::uint64_t jump_base[kWays] = {};
+    bool landings[kLookInside ? kRing : 1] = {};
 
     for (std::uint32_t i = 0; i < size;) {
         const std::uint32_t position = start + i;
         const unsigned limit = std::min<std::uint32_t>(kMaxMatchLength, size - i);
-        if (!searched_ahead) find_matches(finder, position, limit, *current);
+        if (kLookInside && i < jump_end) {
+            const unsigned k = i - jump_start;
+            const FinderKey next = key_after(finder, data, position);
+            tree_finder_find<true>(finder, position, key, limit, *current, jumped.distance, jumped.length - k);
+            key = next;
+            const bool landing = landings[ring_slot(i)];
+            landings[ring_slot(i)] = false;
+            if (!landing && !worth_expanding(*current, i, jump_end, distance_nodes, distance_nodes[jumped.distance])) {
+                for (unsigned w = 0; w < kWays; ++w) take_reached(rings[w], i);
+                ++i;
+                continue;
+            }
+            const std::uint64_t price = distance_nodes[jumped.distance] + nodes.length[k];
+            for (unsigned w = 0; w < kWays; ++w) relax(rings[w], ring_slot(jump_start) + k, jump_base[w] + price);
+        } else if (!searched_ahead) {
+            const FinderKey next = key_after(finder, data, position);
+            tree_finder_find(finder, position, key, limit, *current);
+            key = next;
+        }
         searched_ahead = false;
         // The cheapest way here is final: its token is kept.
         const std::uint32_t here = ring_slot(i);
@@ -157,19 +235,36 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
         if (current->count > 0) {
             const ImplodeMatch longest = current->matches[current->count - 1];
             bool jump = longest.length >= jump_length;
-            if (jump && encoder.lazy_jump && limit > 1) {
+            if (!kLookInside && jump && encoder.lazy_jump && limit > 1) {
                 // A longer match one byte on makes this one a poor choice.
-                find_matches(finder, position + 1, limit - 1, *ahead);
+                const FinderKey next = key_after(finder, data, position + 1);
+                tree_finder_find(finder, position + 1, key, limit - 1, *ahead);
+                key = next;
                 searched_ahead = true;
                 jump = ahead->count == 0 || ahead->matches[ahead->count - 1].length <= longest.length;
             }
+            if (kLookInside && jump) {
+                relax_matches<kWays>(distance_nodes, nodes.length, rings, here, base, *current);
+                landings[ring_slot(i + longest.length)] = true;
+                if (i + longest.length > jump_end) {
+                    jump_start = i;
+                    jump_end = i + longest.length;
+                    jumped = longest;
+                    for (unsigned w = 0; w < kWays; ++w) jump_base[w] = base[w];
+                }
+                ++i;
+                continue;
+            }
             if (jump) {
-                // A long match is taken as it is; the positions it covers are
-                // only recorded, not searched or expanded.
+                // The positions inside are only recorded, not searched.
                 const std::uint64_t price = distance_nodes[longest.distance] + nodes.length[longest.length];
                 for (unsigned w = 0; w < kWays; ++w) relax(rings[w], here + longest.length, base[w] + price);
                 for (unsigned k = 1; k < longest.length; ++k) {
-                    if (k > 1 || !searched_ahead) tree_finder_insert(finder, position + k);
+                    if (k > 1 || !searched_ahead) {
+                        const FinderKey next = key_after(finder, data, position + k);
+                        tree_finder_insert(finder, position + k, key, longest.distance, longest.length - k);
+                        key = next;
+                    }
                     for (unsigned w = 0; w < kWays; ++w) take_reached(rings[w], i + k);
                 }
                 searched_ahead = false;
@@ -196,10 +291,11 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
 }  // namespace
 
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
+    const bool inside = encoder.look_inside;
     if (encoder.way_count == 2)
-        parse_ways<2>(encoder, start, end);
+        inside ? parse_ways<2, true>(encoder, start, end) : parse_ways<2, false>(encoder, start, end);
     else
-        parse_ways<1>(encoder, start, end);
+        inside ? parse_ways<1, true>(encoder, start, end) : parse_ways<1, false>(encoder, start, end);
 }
 
 }  // namespace voderi::codec

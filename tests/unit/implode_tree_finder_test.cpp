@@ -1,6 +1,8 @@
 // The optimal parse trusts the tree finder to give, for every position, the
 // nearest match of each length; checked here against a search of every
-// distance, on inputs whose trees grow deep and whose hashes collide.
+// distance, on inputs whose trees grow deep and whose hashes collide, with
+// some positions put in unsearched, as the parse puts those inside a long
+// match, telling the finder what it knows they share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 namespace {
 
 using voderi::codec::ImplodeMatch;
+using voderi::codec::ImplodeMatchList;
 using voderi::codec::ImplodeTreeFinder;
 
 unsigned common_prefix(const std::vector<std::uint8_t>& data, std::uint32_t a, std::uint32_t b, unsigned limit) {
@@ -43,7 +46,10 @@ std::vector<std::uint8_t> records(std::size_t size) {
     return data;
 }
 
-void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dictionary_size, const std::string& what) {
+// Every position is searched but each `insert_every`th (0: none), which
+// goes in unsearched with the previous position's longest match.
+void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dictionary_size, const std::string& what,
+                            unsigned insert_every = 0) {
     auto finder = std::make_unique<ImplodeTreeFinder>();
     tree_finder_reset(*finder);
     std::vector<std::uint8_t> data = input;
@@ -52,12 +58,25 @@ void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dic
     finder->data_end = static_cast<std::uint32_t>(input.size());
     finder->dictionary_size = dictionary_size;
 
-    std::vector<ImplodeMatch> matches(voderi::codec::kMaxMatchLength);
+    auto list = std::make_unique<ImplodeMatchList>();
+    const ImplodeMatch* const matches = list->matches;
+    ImplodeMatch previous_longest{0, 0};
     unsigned faults = 0;
     for (std::uint32_t position = 0; position < input.size() && faults < 5; ++position) {
+        const voderi::codec::FinderKey key = voderi::codec::finder_key(data.data(), position);
+        if (insert_every != 0 && position % insert_every == 0) {
+            // It shares with the position the previous longest match came
+            // from one byte less than that match.
+            const unsigned known = previous_longest.length > 0 ? previous_longest.length - 1u : 0u;
+            tree_finder_insert(*finder, position, key, previous_longest.distance, known);
+            previous_longest = {0, 0};
+            continue;
+        }
         const unsigned limit = std::min<std::size_t>(voderi::codec::kMaxMatchLength, input.size() - position);
-        unsigned pair_distance = 0;
-        const unsigned count = tree_finder_find(*finder, position, limit, matches.data(), pair_distance);
+        tree_finder_find(*finder, position, key, limit, *list);
+        const unsigned count = list->count;
+        const unsigned pair_distance = list->pair_distance;
+        previous_longest = count > 0 ? matches[count - 1] : ImplodeMatch{0, 0};
 
         // The nearest distance of every length, searched the long way.
         std::vector<std::uint32_t> nearest(limit + 1, 0);
@@ -68,8 +87,6 @@ void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dic
             for (; longest < length; ++longest) nearest[longest + 1] = distance;
         }
         const std::uint32_t pair_expected = limit >= 2 && nearest[2] != 0 && nearest[2] <= 256 ? nearest[2] : 0;
-        // The nearest 3-byte match may be lost to a hash shared by more than
-        // two newer positions; from four bytes on nothing is.
         std::vector<std::uint32_t> found(limit + 1, 0);
         unsigned previous = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -88,7 +105,7 @@ void expect_nearest_matches(const std::vector<std::uint8_t>& input, unsigned dic
                           << pair_expected;
             ++faults;
         }
-        for (unsigned l = 4; l <= limit; ++l)
+        for (unsigned l = 3; l <= limit; ++l)
             if (found[l] != nearest[l]) {
                 ADD_FAILURE() << what << ": position " << position << ": length " << l << " at " << found[l]
                               << ", nearest " << nearest[l];
@@ -106,4 +123,11 @@ TEST(ImplodeTreeFinder, GivesTheNearestMatchOfEveryLength) {
     expect_nearest_matches(small_alphabet(12000, 26, 3), 2048, "26 letters");
     expect_nearest_matches(records(20000), 4096, "records");
     expect_nearest_matches(std::vector<std::uint8_t>(3000, 0), 4096, "one run");
+}
+
+TEST(ImplodeTreeFinder, PositionsPutInUnsearchedKeepTheTreesExact) {
+    expect_nearest_matches(small_alphabet(20000, 2, 4), 4096, "two letters", 2);
+    expect_nearest_matches(small_alphabet(12000, 26, 5), 2048, "26 letters", 3);
+    expect_nearest_matches(records(20000), 4096, "records", 2);
+    expect_nearest_matches(std::vector<std::uint8_t>(3000, 0), 4096, "one run", 3);
 }
