@@ -4,6 +4,9 @@
 // kept under its name only when complete (see output_tree.hpp).
 #pragma once
 
+#include <atomic>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 #include "format/code_page.hpp"
@@ -32,3 +35,42 @@ struct ExtractedMember {
 ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember& member, int destination,
                                const CodePage& code_page, const ExtractOptions& options, voderi::Decoder& decoder,
                                ReadProgress* progress = nullptr);
+
+// extract_member in its three steps, for callers that decode members on
+// other threads: placing (the directories made and the new file created,
+// where the file system's state decides what becomes of the member),
+// writing (the decode, which needs nothing but the archive and the new
+// file), and keeping (the stamp and the name).
+
+// The stored date and time in local seconds, or what keeps the member from
+// having them.
+struct MemberTime {
+    std::optional<std::time_t> when;
+    std::optional<Problem> problem;
+};
+
+struct PlacedMember {
+    ExtractedMember done;  // what became of it, when nothing is to be written
+    bool to_write = false;  // the file is created and waits for the member's bytes
+    OutputFile file;
+    MemberTime stamp;
+};
+
+void place_member(const ArchiveMember& member, int destination, const CodePage& code_page,
+                  const ExtractOptions& options, PlacedMember& placed);
+
+// What writing the member's bytes into its new file gave.
+struct WrittenStream {
+    StreamOutcome outcome;
+    int write_error = 0;  // errno of the write that failed
+};
+
+// Once `stop` (when given) is set, the decode ends at its next block with
+// write_failed: for a run that ends before this member is kept.
+WrittenStream write_member(const ArchiveReader& archive, const ArchiveMember& member, const PlacedMember& placed,
+                           voderi::Decoder& decoder, ReadProgress* progress = nullptr,
+                           const std::atomic<bool>* stop = nullptr);
+
+// The stamp and the name for a member whose bytes are written, or the file
+// removed after a problem; what became of the member is in `placed.done`.
+void keep_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written);
