@@ -17,7 +17,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;  // bytes written out at once, an
 // cannot report failures themselves, so they note them and stop.
 struct StreamState {
     int in = -1;
-    StreamTarget* target = nullptr;
+    ByteTarget* target = nullptr;
     std::uint64_t room = 0;  // bytes the stream may take
     InputProgress* progress = nullptr;
     CompressedStream stream;
@@ -84,7 +84,7 @@ bool OutputBuffer::flush() {
 }
 
 CompressedStream compress_file(int in, const voderi::ImplodeOptions& options, voderi::Encoder& encoder,
-                               StreamTarget& target, std::uint64_t room, InputProgress* progress) {
+                               ByteTarget& target, std::uint64_t room, InputProgress* progress) {
     StreamState state;
     state.in = in;
     state.target = &target;
@@ -95,7 +95,7 @@ CompressedStream compress_file(int in, const voderi::ImplodeOptions& options, vo
 }
 
 CompressedStream compress_file(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
-                               voderi::Encoder& encoder, StreamTarget& target, std::uint64_t room,
+                               voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
                                InputProgress* progress) {
     const UniqueFd in = open_for_reading(source);
     if (!in.valid()) {

@@ -16,22 +16,14 @@
 #include "format/checksums.hpp"
 #include "format/container.hpp"
 #include "format/fat_time.hpp"
+#include "posix/byte_target.hpp"
 #include "voderi/codec.hpp"
 
 // The extractor addresses its file with 32-bit offsets and sizes.
 constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 
-// Where a member's stream goes: the output, or a place that holds it until
-// the member's turn.
-class StreamTarget {
-public:
-    virtual ~StreamTarget() = default;
-    // false stops the stream; the target keeps why.
-    virtual bool put(std::span<const std::uint8_t> bytes) = 0;
-};
-
 // Bytes on their way to a descriptor, written out a buffer's worth at a time.
-class OutputBuffer final : public StreamTarget {
+class OutputBuffer final : public ByteTarget {
 public:
     explicit OutputBuffer(int fd);
     // false once a write has failed; nothing more goes out then.
@@ -70,14 +62,15 @@ struct CompressedStream {
 };
 
 // The stream of the file `in` (a descriptor open for reading) through
-// `encoder` into `target`, read a block at a time, its CRC-32 taken on the
+// `encoder` into `target` (the output, or a place that holds it until the
+// member's turn), read a block at a time, its CRC-32 taken on the
 // way; the stream stops once it would pass `room` bytes.
 CompressedStream compress_file(int in, const voderi::ImplodeOptions& options, voderi::Encoder& encoder,
-                               StreamTarget& target, std::uint64_t room, InputProgress* progress = nullptr);
+                               ByteTarget& target, std::uint64_t room, InputProgress* progress = nullptr);
 
 // The same for the file at `source`, open_failed when it cannot be opened.
 CompressedStream compress_file(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
-                               voderi::Encoder& encoder, StreamTarget& target, std::uint64_t room,
+                               voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
                                InputProgress* progress = nullptr);
 
 class ArchiveWriter {
@@ -99,7 +92,7 @@ public:
     // room() bytes); then end_member with what making the stream gave,
     // which throws for what went wrong, naming `source`.
     void begin_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source);
-    StreamTarget& output() { return out_; }
+    ByteTarget& output() { return out_; }
     std::uint64_t room() const;
     void end_member(const CompressedStream& stream);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tool/command_words.hpp"
+#include "tool/jobs_option.hpp"
 #include "tool/usage_error.hpp"
 
 namespace {
@@ -172,7 +173,7 @@ bool take_command_option(NativeCommand command, CommandWords& reader, const Comm
     } else if (extract && (name == "-p" || name == "--stdout")) {
         CommandWords::no_value(word);
         options.to_stdout = true;
-    } else {
+    } else if (command == NativeCommand::list || !take_jobs_option(reader, word, options.jobs)) {
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "tool/charset_option.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
+#include "tool/jobs_option.hpp"
 #include "tool/usage_error.hpp"
 
 const char* const kPackHelp =
@@ -166,7 +167,7 @@ PackOptions parse_pack_options(const std::vector<std::string>& words) {
         } else if (name == "--charset") {
             options.charset = reader.value(word);
         } else if (!take_verbosity(word, options.verbosity, verbosity_given) &&
-                   !take_codec_flag(reader, word, options.implode)) {
+                   !take_codec_flag(reader, word, options.implode) && !take_jobs_option(reader, word, options.jobs)) {
             throw UsageError("unknown option '" + word.text + "'");
         }
     }
