@@ -95,6 +95,8 @@ public:
     ByteTarget& output() { return out_; }
     std::uint64_t room() const;
     void end_member(const CompressedStream& stream);
+    // The writer's own encoder, for a stream made in its turn.
+    voderi::Encoder& encoder() { return encoder_; }
 
     // The trailer, then everything is written out.
     void finish(std::uint32_t preset_options, std::string_view label);
