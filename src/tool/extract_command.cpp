@@ -91,12 +91,13 @@ private:
 };
 
 // Members in flight a thread when they go to files: enough for the others
-// to go on past a large one. Each holds its new file, its directory and a
-// place in the table of files removed on a signal.
-constexpr std::size_t kFilesPerThread = 4;
+// to go on past a large one, and for batches of small ones. Each holds its
+// new file, its directory and a place in the table of files removed on a
+// signal.
+constexpr std::size_t kFilesPerThread = 32;
 // When they go to standard output, each holds its bytes until its turn: in
-// memory up to this much, beyond it in a scratch file.
-constexpr std::size_t kStdoutPerThread = 4;
+// memory up to kHeldInMemory, beyond it in a scratch file.
+constexpr std::size_t kStdoutPerThread = 8;
 constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
 
 // Members in flight at most for files, within the table of guarded names

@@ -1,14 +1,29 @@
 #include "tool/member_pipeline.hpp"
 
+#include <algorithm>
+
+namespace {
+
+// A batch is sent once it holds this much compressed stream: enough that
+// waking a thread for it costs little beside decoding it.
+constexpr std::uint64_t kBatchBytes = 256 * 1024;
+
+}  // namespace
+
 MemberPipeline::MemberPipeline(NativeRun& run, unsigned jobs, std::size_t window)
-    : run_(run), window_(jobs > 1 && window > 1 ? window : 1) {
-    if (jobs > 1) pool_.emplace(jobs);
+    : run_(run), window_(jobs > 1 && window > 1 ? window : 1), batch_members_(1) {
+    if (jobs <= 1) return;
+    pool_.emplace(jobs);
+    // Batches small enough that every thread has some while the window is full.
+    batch_members_ = std::max<std::size_t>(1, window_ / (2 * std::size_t{jobs}));
 }
 
 MemberPipeline::~MemberPipeline() { stop_flights(); }
 
 void MemberPipeline::stop_flights() {
     stopping_ = true;
+    batch_.clear();
+    batch_done_.clear();
     if (pool_) pool_->drop_queued();
     for (Flight& flight : flights_)
         if (flight.work.valid()) flight.work.wait();
@@ -51,12 +66,39 @@ void MemberPipeline::launch(std::unique_ptr<MemberTask> task) {
         if (launched.has_work()) launched.work(0);
         return;
     }
-    if (launched.has_work()) flight.work = pool_->submit([&launched](std::size_t worker) { launched.work(worker); });
+    if (launched.has_work()) {
+        batch_.push_back(&launched);
+        flight.work = batch_done_.emplace_back().get_future();
+        batch_bytes_ += launched.member().stream_size();
+    }
     flights_.push_back(std::move(flight));
+    if (batch_bytes_ >= kBatchBytes || batch_.size() >= batch_members_) send_batch();
+}
+
+void MemberPipeline::send_batch() {
+    if (batch_.empty()) return;
+    // The job owns the promises: one dropped before it ran breaks them, so
+    // that nobody waits for it.
+    auto done = std::make_shared<std::vector<std::promise<void>>>(std::move(batch_done_));
+    pool_->submit([tasks = std::move(batch_), done](std::size_t worker) {
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            try {
+                tasks[i]->work(worker);
+                (*done)[i].set_value();
+            } catch (...) {
+                for (std::size_t rest = i; rest < tasks.size(); ++rest) (*done)[rest].set_exception(std::current_exception());
+                return;
+            }
+        }
+    });
+    batch_.clear();
+    batch_done_.clear();
+    batch_bytes_ = 0;
 }
 
 bool MemberPipeline::finish_oldest() {
     Flight& oldest = flights_.front();
+    if (!batch_.empty() && batch_.front() == oldest.task.get()) send_batch();  // its work is still gathered
     if (pool_) oldest.task->take_turn();
     if (oldest.work.valid()) oldest.work.get();  // what the work threw goes on from here
     if (!oldest.task->finish()) {

@@ -13,6 +13,10 @@
 // members after it did is undone, their messages never printed, and the
 // walk's break or the patterns' matches past it never reported.
 //
+// Small members go to the pool in batches of consecutive ones, so that a
+// thread is woken once a batch rather than once a member; each member's
+// turn still comes as soon as its own work is done.
+//
 // With one job no thread is started: each member is prepared, worked and
 // finished in turn.
 #pragma once
@@ -24,6 +28,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "posix/worker_pool.hpp"
 #include "reader/archive_reader.hpp"
@@ -83,19 +88,25 @@ public:
 private:
     struct Flight {
         std::unique_ptr<MemberTask> task;
-        std::future<void> work;  // not valid without work, or with a single job
-        MemberSelection::Marks marks;  // after the walk reached it
+        std::future<void> work;         // ready once its work is done; not valid without work
+        MemberSelection::Marks marks;   // after the walk reached it
     };
 
     void launch(std::unique_ptr<MemberTask> task);
+    // The members gathered so far go to the pool as one job.
+    void send_batch();
     // The oldest member's turn; false when it ended the run.
     bool finish_oldest();
     void stop_flights();
 
     NativeRun& run_;
     std::size_t window_;
+    std::size_t batch_members_;  // at most in one batch
     std::optional<WorkerPool> pool_;
-    std::deque<Flight> flights_;
+    std::deque<Flight> flights_;  // references to its elements stay valid as it grows and shrinks at its ends
+    std::vector<MemberTask*> batch_;  // gathered, not yet sent
+    std::vector<std::promise<void>> batch_done_;  // theirs, each kept when its work is done
+    std::uint64_t batch_bytes_ = 0;  // of compressed stream in batch_
     std::atomic<bool> stopping_{false};
     bool ended_ = false;  // a member ended the run
 };

@@ -20,8 +20,9 @@
 namespace {
 
 // Members in flight a thread: enough for the others to go on past a large
-// one, each holding no more than its outcome.
-constexpr std::size_t kFlightsPerThread = 8;
+// one, and for batches of small ones, each holding no more than its
+// outcome.
+constexpr std::size_t kFlightsPerThread = 64;
 
 struct Tally {
     std::uint64_t tested = 0;
