@@ -26,6 +26,7 @@ corpus=${VODERI_CORPUS:-$here/../../shared/corpus}
 voderi=$build/voderi
 
 [ -x "$voderi" ] || { echo "threads benchmark: $voderi is not built (make build)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "threads benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 if [ ! -f "$corpus/mixed-64MiB.bin" ]; then
   echo "threads benchmark: $corpus/mixed-64MiB.bin is missing; nothing measured"
   exit 0
@@ -34,7 +35,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/voderi-threads-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 python3 - "$voderi" "$corpus/mixed-64MiB.bin" "$scratch" "$runs" <<'EOF'
-import os, resource, shutil, statistics, subprocess, sys, time
+import os, shutil, statistics, subprocess, sys, time
 
 voderi, mixed, scratch, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 cores = len(os.sched_getaffinity(0))
@@ -44,30 +45,37 @@ def load():
 
 print(f"processors this process may run on: {cores} (online: {os.cpu_count()}); load average {load()}")
 
-data = open(mixed, "rb").read()
-
 # A tree of 64 MiB: 16 directories of 16 files of 256 KiB, in the order of the input.
 tree = os.path.join(scratch, "tree")
 piece = 256 << 10
-for i in range(len(data) // piece):
-    folder = os.path.join(tree, "D%02d" % (i // 16))
-    os.makedirs(folder, exist_ok=True)
-    open(os.path.join(folder, "F%03d.BIN" % i), "wb").write(data[i * piece:(i + 1) * piece])
+with open(mixed, "rb") as source:
+    for i in range(os.path.getsize(mixed) // piece):
+        folder = os.path.join(tree, "D%02d" % (i // 16))
+        os.makedirs(folder, exist_ok=True)
+        open(os.path.join(folder, "F%03d.BIN" % i), "wb").write(source.read(piece))
 
 # 5,000 files of 4,300 bytes in 50 directories, named so that pack takes
 # them in the order of the input, and the same bytes as one file.
 small = os.path.join(scratch, "small")
 size, count = 4300, 5000
-for i in range(count):
-    folder = os.path.join(small, "D%02d" % (i // 100))
-    os.makedirs(folder, exist_ok=True)
-    open(os.path.join(folder, "F%04d.BIN" % i), "wb").write(data[i * size:(i + 1) * size])
 one_stream = os.path.join(scratch, "small.bin")
-open(one_stream, "wb").write(data[:count * size])
-del data
+with open(mixed, "rb") as source, open(one_stream, "wb") as whole:
+    for i in range(count):
+        folder = os.path.join(small, "D%02d" % (i // 100))
+        os.makedirs(folder, exist_ok=True)
+        block = source.read(size)
+        open(os.path.join(folder, "F%04d.BIN" % i), "wb").write(block)
+        whole.write(block)
+
+def peak_mib(words):
+    """Peak resident MiB of one run, as /usr/bin/time reports it (a child's own
+    figure would count this process's pages from before its exec)."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *words], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          check=True, text=True)
+    return int(done.stderr.strip().splitlines()[-1]) / 1024
 
 def run(words, stdin=None, cwd=None):
-    """Wall seconds, processor seconds (user + system) and peak resident MiB of one run."""
+    """Wall seconds and processor seconds (user + system) of one run."""
     start = time.perf_counter()
     with open(stdin or os.devnull, "rb") as given, open(os.devnull, "wb") as nothing:
         process = subprocess.Popen(words, stdin=given, stdout=nothing, stderr=subprocess.PIPE, cwd=cwd)
@@ -77,7 +85,7 @@ def run(words, stdin=None, cwd=None):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit("threads benchmark: %s failed: %s" % (" ".join(words), error.decode(errors="replace")))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    return wall, usage.ru_utime + usage.ru_stime
 
 def interleaved(variants, times, before=None):
     """{name: [(wall, cpu, rss), ...]} over `times` rounds of every variant in turn."""
@@ -110,7 +118,7 @@ print(f"pack of the 64 MiB tree, 4 threads / 1 thread (wall, fastest): {ratio:.3
       f"(medians {median(pack_tree[4], 0) / median(pack_tree[1], 0):.3f}); target <= 0.333 on {cores} processors")
 print(f"  {verdict(ratio, 1 / 3)}  pack of a 64 MiB tree: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
 for j in (1, 4, 8):
-    print(f"pack of the 64 MiB tree, peak memory with -j {j}: {run([voderi, 'pack', '-q', '-j', str(j), '-o', out, tree])[2]:.1f} MiB")
+    print(f"pack of the 64 MiB tree, peak memory with -j {j}: {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, tree]):.1f} MiB")
 print("implode -j of the 64 MiB input: not measured yet (it waits for the library's implode of one input on several threads)")
 
 archive = os.path.join(scratch, "SMALL.EXE")
@@ -124,7 +132,9 @@ extracts = interleaved({j: [voderi, "extract", "-q", "-j", str(j), "-d", unpacke
 for what, results in (("test", tests), ("extract", extracts)):
     for j, samples in results.items():
         print(f"  {what} -j {j}: fastest {fastest(samples, 0) * 1000:.1f} ms, median {median(samples, 0) * 1000:.1f} ms, "
-              f"processor {fastest(samples, 1) * 1000:.1f} ms, peak {fastest(samples, 2):.1f} MiB")
+              f"processor {fastest(samples, 1) * 1000:.1f} ms")
+for j in (1, 4, 8):
+    print(f"test of 5,000 members, peak memory with -j {j}: {peak_mib([voderi, 'test', '-q', '-j', str(j), archive]):.1f} MiB")
 test_ratio = fastest(tests[4], 0) / fastest(tests[1], 0)
 extract_ratio = fastest(extracts[4], 0) / fastest(extracts[1], 0)
 print(f"test of 5,000 members, 4 threads / 1 thread (wall, fastest): {test_ratio:.3f} "

@@ -47,17 +47,23 @@ MemberTime member_time(const MemberHeader& header) {
 
 }  // namespace
 
-void place_member(const ArchiveMember& member, int destination, const CodePage& code_page,
+MemberPlace member_place(const ArchiveMember& member, const CodePage& code_page, bool junk_paths) {
+    MemberPlace place;
+    place.path = member_output_path(member, code_page, junk_paths);
+    place.refusal = path_problem(place.path, code_page);
+    return place;
+}
+
+void place_member(const ArchiveMember& member, const MemberPlace& place, int destination,
                   const ExtractOptions& options, PlacedMember& placed) {
     std::vector<Problem>& problems = placed.done.problems;
-    const MemberPath path = member_output_path(member, code_page, options.junk_paths);
-    if (std::optional<Problem> refusal = path_problem(path, code_page)) {
-        problems.push_back(std::move(*refusal));
+    if (place.refusal) {
+        problems.push_back(*place.refusal);
         return;
     }
     placed.stamp = member_time(member.header);
     Problem problem;
-    switch (placed.file.create(destination, path, options.existing, placed.stamp.when, problem)) {
+    switch (placed.file.create(destination, place.path, options.existing, placed.stamp.when, problem)) {
         case OutputFile::Placed::created: placed.to_write = true; return;
         case OutputFile::Placed::left_alone:
             placed.done.left_existing = true;
@@ -76,33 +82,39 @@ WrittenStream write_member(const ArchiveReader& archive, const ArchiveMember& me
     return written;
 }
 
-void keep_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written) {
+bool check_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written) {
     std::vector<Problem>& problems = placed.done.problems;
     if (written.outcome.read_problem) {
         problems.push_back(*written.outcome.read_problem);
-        return;
+        return false;
     }
     if (std::optional<Problem> damage = stream_problem(written, member.stream_size())) {
         placed.file.discard();
         problems.push_back(std::move(*damage));
-        return;
+        return false;
     }
     Problem problem;
     if (placed.stamp.problem)
         problems.push_back(*placed.stamp.problem);
     else if (placed.stamp.when && !placed.file.stamp(*placed.stamp.when, problem))
         problems.push_back(std::move(problem));
+    return true;
+}
+
+void keep_member(PlacedMember& placed) {
+    Problem problem;
     if (placed.file.keep(problem))
         placed.done.written = true;
     else
-        problems.push_back(std::move(problem));
+        placed.done.problems.push_back(std::move(problem));
 }
 
 ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember& member, int destination,
                                const CodePage& code_page, const ExtractOptions& options, voderi::Decoder& decoder,
                                ReadProgress* progress) {
     PlacedMember placed;
-    place_member(member, destination, code_page, options, placed);
-    if (placed.to_write) keep_member(member, placed, write_member(archive, member, placed, decoder, progress));
+    place_member(member, member_place(member, code_page, options.junk_paths), destination, options, placed);
+    if (placed.to_write && check_member(member, placed, write_member(archive, member, placed, decoder, progress)))
+        keep_member(placed);
     return std::move(placed.done);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/code_page.hpp"
+#include "format/member_path.hpp"
 #include "reader/archive_reader.hpp"
 #include "reader/member_stream.hpp"
 #include "reader/output_tree.hpp"
@@ -36,11 +37,11 @@ ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember
                                const CodePage& code_page, const ExtractOptions& options, voderi::Decoder& decoder,
                                ReadProgress* progress = nullptr);
 
-// extract_member in its three steps, for callers that decode members on
-// other threads: placing (the directories made and the new file created,
-// where the file system's state decides what becomes of the member),
-// writing (the decode, which needs nothing but the archive and the new
-// file), and keeping (the stamp and the name).
+// extract_member in its steps, for callers that decode members on other
+// threads: placing (the directories made and the new file created, where
+// the file system's state decides what becomes of the member), writing (the
+// decode), checking (a damaged member's file removed, the stamp set), and
+// keeping (the name). Only the last makes the member seen under its name.
 
 // The stored date and time in local seconds, or what keeps the member from
 // having them.
@@ -56,7 +57,16 @@ struct PlacedMember {
     MemberTime stamp;
 };
 
-void place_member(const ArchiveMember& member, int destination, const CodePage& code_page,
+// Where the member goes and why it cannot, from the code page (whose
+// conversions belong to one thread at a time).
+struct MemberPlace {
+    MemberPath path;
+    std::optional<Problem> refusal;
+};
+MemberPlace member_place(const ArchiveMember& member, const CodePage& code_page, bool junk_paths);
+
+// Touches nothing but the file system, so that it may run on any thread.
+void place_member(const ArchiveMember& member, const MemberPlace& place, int destination,
                   const ExtractOptions& options, PlacedMember& placed);
 
 // What writing the member's bytes into its new file gave.
@@ -71,6 +81,10 @@ WrittenStream write_member(const ArchiveReader& archive, const ArchiveMember& me
                            voderi::Decoder& decoder, ReadProgress* progress = nullptr,
                            const std::atomic<bool>* stop = nullptr);
 
-// The stamp and the name for a member whose bytes are written, or the file
-// removed after a problem; what became of the member is in `placed.done`.
-void keep_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written);
+// After write_member: the file removed after a problem, or stamped; true
+// when it is to take its name.
+bool check_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written);
+
+// The name, for a file check_member passed; what became of the member is
+// then in `placed.done`.
+void keep_member(PlacedMember& placed);

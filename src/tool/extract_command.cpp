@@ -121,11 +121,17 @@ std::string path_key(const MemberPath& path) {
     return key;
 }
 
+// Whether `inner` is `outer`, or a path below it.
+bool within(const std::string& inner, const std::string& outer) {
+    return inner.size() >= outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
 // Whether a member at `later` must wait for the one at `earlier` to be
-// kept: it is the same file, or a directory on its way.
+// kept: they are the same file, or one's file is a directory on the
+// other's way, so that either would meet what the other leaves.
 bool depends_on(const std::string& later, const std::string& earlier) {
-    return later.size() >= earlier.size() && later.compare(0, earlier.size(), earlier) == 0 &&
-           (later.size() == earlier.size() || later[earlier.size()] == '/');
+    return within(later, earlier) || within(earlier, later);
 }
 
 // What extract to a directory shares among its members; it outlives the
@@ -140,23 +146,25 @@ struct DirectoryContext {
     const std::atomic<bool>* stopping = nullptr;  // the pipeline's
 };
 
-// A member placed in its new file on the run's thread, written on a
-// worker, kept in its turn.
+// A member placed in its new file, written and stamped on a worker, and
+// given its name in its turn, on the run's thread: a member that ends the
+// run leaves none of those after it under their names.
 class MemberToFile final : public MemberTask {
 public:
-    MemberToFile(const ArchiveMember& member, DirectoryContext& extract, std::string key)
-        : MemberTask(member), extract_(extract), key_(std::move(key)) {
-        place_member(member, extract.destination, extract.run.code_page(), extract.options, placed_);
-        if (placed_.to_write && extract.line.shown()) progress_.emplace(extract.line, extract.run.member_label(member));
+    MemberToFile(const ArchiveMember& member, DirectoryContext& extract, MemberPlace place, std::string key)
+        : MemberTask(member), extract_(extract), place_(std::move(place)), key_(std::move(key)) {
+        if (extract.line.shown()) progress_.emplace(extract.line, extract.run.member_label(member));
     }
 
-    // The file a member after it may depend on; empty once nothing waits.
-    const std::string& pending_file() const { return placed_.to_write ? key_ : kNone; }
+    // Its file's path, for the members after it that may depend on it.
+    const std::string& pending_file() const { return key_; }
 
-    bool has_work() const override { return placed_.to_write; }
     void work(std::size_t worker) override {
-        written_ = write_member(extract_.run.archive(), member(), placed_, extract_.decoders[worker],
-                                progress_ ? &*progress_ : nullptr, extract_.stopping);
+        place_member(member(), place_, extract_.destination, extract_.options, placed_);
+        if (!placed_.to_write) return;
+        const WrittenStream written = write_member(extract_.run.archive(), member(), placed_, extract_.decoders[worker],
+                                                   progress_ ? &*progress_ : nullptr, extract_.stopping);
+        to_keep_ = check_member(member(), placed_, written);
     }
     void take_turn() override {
         if (progress_) progress_->show();
@@ -164,7 +172,7 @@ public:
 
     bool finish() override {
         NativeRun& run = extract_.run;
-        if (placed_.to_write) keep_member(member(), placed_, written_);
+        if (to_keep_) keep_member(placed_);
         const ExtractedMember& done = placed_.done;
         if (done.left_existing) {
             extract_.existing.left(run, member(), done);
@@ -180,11 +188,11 @@ public:
     }
 
 private:
-    inline static const std::string kNone;
     DirectoryContext& extract_;
+    MemberPlace place_;  // from the run's thread, which owns the code page
     std::string key_;
     PlacedMember placed_;
-    WrittenStream written_;
+    bool to_keep_ = false;
     std::optional<TurnProgress> progress_;
 };
 
@@ -206,15 +214,16 @@ void extract_to_directory(NativeRun& run) {
     MemberPipeline pipeline(run, jobs, file_window(jobs));
     extract.stopping = &pipeline.stopping();
     pipeline.run([&](const ArchiveMember& member) -> std::unique_ptr<MemberTask> {
-        // A member whose file, or a directory on its way, is still being
-        // written waits for it, so that it meets what one thread would leave.
-        std::string key = path_key(member_output_path(member, run.code_page(), options.junk_paths));
-        const bool settled = pipeline.settle([&](const MemberTask& earlier) {
-            const std::string& file = static_cast<const MemberToFile&>(earlier).pending_file();
-            return !file.empty() && depends_on(key, file);
+        // A member whose file, or a directory on its way, is a member's still
+        // in flight waits for it to be kept, so that it meets what one thread
+        // would leave.
+        MemberPlace place = member_place(member, run.code_page(), options.junk_paths);
+        std::string key = place.refusal ? std::string() : path_key(place.path);
+        const bool settled = key.empty() || pipeline.settle([&](const MemberTask& earlier) {
+            return depends_on(key, static_cast<const MemberToFile&>(earlier).pending_file());
         });
         if (!settled) return nullptr;
-        return std::make_unique<MemberToFile>(member, extract, std::move(key));
+        return std::make_unique<MemberToFile>(member, extract, std::move(place), std::move(key));
     });
     extract.existing.finish(run);
 }
