@@ -147,8 +147,8 @@ struct DirectoryContext {
 };
 
 // A member placed in its new file, written and stamped on a worker, and
-// given its name in its turn, on the run's thread: a member that ends the
-// run leaves none of those after it under their names.
+// given its name as soon as it and those before it are done: a member that
+// ends the run leaves none of those after it under their names.
 class MemberToFile final : public MemberTask {
 public:
     MemberToFile(const ArchiveMember& member, DirectoryContext& extract, MemberPlace place, std::string key)
@@ -166,28 +166,34 @@ public:
                                                    progress_ ? &*progress_ : nullptr, extract_.stopping);
         to_keep_ = check_member(member(), placed_, written);
     }
+    bool commit() override {
+        if (to_keep_) keep_member(placed_);
+        return !ends_run();
+    }
     void take_turn() override {
         if (progress_) progress_->show();
     }
 
     bool finish() override {
         NativeRun& run = extract_.run;
-        if (to_keep_) keep_member(placed_);
         const ExtractedMember& done = placed_.done;
         if (done.left_existing) {
             extract_.existing.left(run, member(), done);
             return true;
         }
-        bool archive_readable = true;
-        for (const Problem& met : done.problems) {
-            run.report(member(), met);
-            archive_readable = archive_readable && met.kind != ProblemKind::archive;
-        }
+        for (const Problem& met : done.problems) run.report(member(), met);
         if (done.written) run.tell_done("extracted", member());
-        return archive_readable;
+        return !ends_run();
     }
 
 private:
+    // The archive could not be read on past it.
+    bool ends_run() const {
+        for (const Problem& met : placed_.done.problems)
+            if (met.kind == ProblemKind::archive) return true;
+        return false;
+    }
+
     DirectoryContext& extract_;
     MemberPlace place_;  // from the run's thread, which owns the code page
     std::string key_;

@@ -27,6 +27,11 @@ void MemberPipeline::stop_flights() {
     if (pool_) pool_->drop_queued();
     for (Flight& flight : flights_)
         if (flight.work.valid()) flight.work.wait();
+    {
+        const std::lock_guard lock(commit_mutex_);
+        commits_ended_ = true;
+        commit_next_ = commit_last_ = nullptr;
+    }
     // Newest first, as one thread would never have made them.
     while (!flights_.empty()) flights_.pop_back();
 }
@@ -60,12 +65,22 @@ void MemberPipeline::run(const Prepare& prepare) {
 void MemberPipeline::launch(std::unique_ptr<MemberTask> task) {
     Flight flight{std::move(task), {}, {}};
     MemberTask& launched = *flight.task;
+    {
+        const std::lock_guard lock(commit_mutex_);
+        if (commit_last_)
+            commit_last_->next_ = &launched;
+        else
+            commit_next_ = &launched;
+        commit_last_ = &launched;
+    }
     if (!pool_) {
         flights_.push_back(std::move(flight));
         launched.take_turn();
         if (launched.has_work()) launched.work(0);
+        work_done(&launched);
         return;
     }
+    if (!launched.has_work()) work_done(&launched);
     if (launched.has_work()) {
         batch_.push_back(&launched);
         flight.work = batch_done_.emplace_back().get_future();
@@ -80,10 +95,11 @@ void MemberPipeline::send_batch() {
     // The job owns the promises: one dropped before it ran breaks them, so
     // that nobody waits for it.
     auto done = std::make_shared<std::vector<std::promise<void>>>(std::move(batch_done_));
-    pool_->submit([tasks = std::move(batch_), done](std::size_t worker) {
+    pool_->submit([this, tasks = std::move(batch_), done](std::size_t worker) {
         for (std::size_t i = 0; i < tasks.size(); ++i) {
             try {
                 tasks[i]->work(worker);
+                work_done(tasks[i]);
                 (*done)[i].set_value();
             } catch (...) {
                 for (std::size_t rest = i; rest < tasks.size(); ++rest) (*done)[rest].set_exception(std::current_exception());
@@ -96,11 +112,30 @@ void MemberPipeline::send_batch() {
     batch_bytes_ = 0;
 }
 
+void MemberPipeline::work_done(MemberTask* task) {
+    const std::lock_guard lock(commit_mutex_);
+    task->done_ = true;
+    commit_ready();
+}
+
+void MemberPipeline::commit_ready() {
+    while (commit_next_ && commit_next_->done_ && !commits_ended_) {
+        MemberTask* const task = commit_next_;
+        commits_ended_ = !task->commit();
+        commit_next_ = task->next_;
+        if (!commit_next_) commit_last_ = nullptr;
+    }
+}
+
 bool MemberPipeline::finish_oldest() {
     Flight& oldest = flights_.front();
     if (!batch_.empty() && batch_.front() == oldest.task.get()) send_batch();  // its work is still gathered
     if (pool_) oldest.task->take_turn();
     if (oldest.work.valid()) oldest.work.get();  // what the work threw goes on from here
+    {
+        const std::lock_guard lock(commit_mutex_);
+        commit_ready();
+    }
     if (!oldest.task->finish()) {
         ended_ = true;
         // One thread would have walked no further.

@@ -2,23 +2,25 @@
 // files and standard output of one thread handling them one by one.
 //
 // The run's thread walks the selected members (the walk gives every
-// member's stream without decoding it) and prepares each in archive order:
-// whatever depends on what the members before it left (the directories
-// made, the file created, an existing file's fate) is decided there. The
-// member's work, its decode, goes to a pool of threads, each with a work
-// area of its own. Then, again in archive order, the run's thread takes
-// each member's turn: it waits for the work, reports, and keeps what the
-// member made. A member that ends the run (the archive cannot be read on,
-// standard output fails) ends it where one thread would have: what the
-// members after it did is undone, their messages never printed, and the
-// walk's break or the patterns' matches past it never reported.
+// member's stream without decoding it) and prepares each in archive order,
+// where a member that depends on one still in flight (the same file) waits
+// for it. The member's work (its decode, and for extract its file placed,
+// written and stamped under a temporary name) goes to a pool of threads,
+// each with a work area of its own. As soon as a member's work and those
+// before it are done, it commits, in archive order, on whichever thread
+// gets there (its file takes its name). Then, again in archive order, the
+// run's thread takes each member's turn: it waits for it and reports. A
+// member that ends the run (the archive cannot be read on, standard output
+// fails) ends it where one thread would have: no member after it commits,
+// what they did is undone, their messages are never printed, and the walk's
+// break or the patterns' matches past it are never reported.
 //
 // Small members go to the pool in batches of consecutive ones, so that a
-// thread is woken once a batch rather than once a member; each member's
-// turn still comes as soon as its own work is done.
+// thread is woken once a batch rather than once a member; each member
+// commits, and its turn comes, as soon as its own work is done.
 //
-// With one job no thread is started: each member is prepared, worked and
-// finished in turn.
+// With one job no thread is started: each member is prepared, worked,
+// committed and finished in turn.
 #pragma once
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -49,6 +52,12 @@ public:
     // On a pool thread; `worker` (0 to the pool's size - 1) picks its work
     // area. With a single job, on the run's thread.
     virtual void work(std::size_t worker) = 0;
+    // In archive order, as soon as the member's work and the commits of
+    // those before it are done, on whichever thread that is (a worker, or
+    // the run's): what must happen in order but need not wait for the
+    // member's messages, such as giving a file its name. false: no member
+    // after it commits.
+    virtual bool commit() { return true; }
     // On the run's thread, once the member is the oldest in flight and
     // before its work is waited for.
     virtual void take_turn() {}
@@ -57,7 +66,11 @@ public:
     virtual bool finish() = 0;
 
 private:
+    friend class MemberPipeline;
     ArchiveMember member_;
+    // The pipeline's, under its commit lock.
+    MemberTask* next_ = nullptr;  // the member after it
+    bool done_ = false;           // its work is done
 };
 
 class MemberPipeline {
@@ -98,6 +111,10 @@ private:
     // The oldest member's turn; false when it ended the run.
     bool finish_oldest();
     void stop_flights();
+    // `task`'s work is done: it and the members after it commit, in order,
+    // as far as their work is done.
+    void work_done(MemberTask* task);
+    void commit_ready();  // under commit_mutex_
 
     NativeRun& run_;
     std::size_t window_;
@@ -109,4 +126,8 @@ private:
     std::uint64_t batch_bytes_ = 0;  // of compressed stream in batch_
     std::atomic<bool> stopping_{false};
     bool ended_ = false;  // a member ended the run
+    std::mutex commit_mutex_;
+    MemberTask* commit_next_ = nullptr;  // the oldest member not committed
+    MemberTask* commit_last_ = nullptr;  // the newest member not committed
+    bool commits_ended_ = false;
 };
