@@ -16,7 +16,7 @@ namespace {
 
 // The progress of a stream made on a worker, shown only from its turn on,
 // when the member is the one the progress line names.
-class TurnProgress final : public InputProgress {
+class ProgressFromTurn final : public InputProgress {
 public:
     void read(std::uint64_t done) override {
         const std::lock_guard lock(mutex_);
@@ -76,7 +76,7 @@ struct MemberJob {
     explicit MemberJob(const MemberSource& source) : member(source), held(kHeldInMemory, scratch_directory()) {}
     const MemberSource& member;
     HeldStream held;
-    TurnProgress progress;
+    ProgressFromTurn progress;
     CompressedStream stream;  // once the work is done
 };
 

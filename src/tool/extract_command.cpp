@@ -96,9 +96,9 @@ private:
 // signal.
 constexpr std::size_t kFilesPerThread = 32;
 // When they go to standard output, each holds its bytes until its turn: in
-// memory up to kHeldInMemory, beyond it in a scratch file.
+// memory up to kBytesHeldInMemory, beyond it in a scratch file.
 constexpr std::size_t kStdoutPerThread = 8;
-constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
+constexpr std::size_t kBytesHeldInMemory = std::size_t{1} << 20;
 
 // Members in flight at most for files, within the table of guarded names
 // and the descriptors the process may open (two a member, and some to spare).
@@ -277,7 +277,7 @@ struct StdoutContext {
 class MemberToStdout final : public MemberTask {
 public:
     MemberToStdout(const ArchiveMember& member, StdoutContext& extract)
-        : MemberTask(member), extract_(extract), held_(kHeldInMemory, scratch_directory()) {
+        : MemberTask(member), extract_(extract), held_(kBytesHeldInMemory, scratch_directory()) {
         if (extract.line.shown()) progress_.emplace(extract.line, extract.run.member_label(member));
     }
 

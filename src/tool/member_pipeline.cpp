@@ -80,11 +80,12 @@ void MemberPipeline::launch(std::unique_ptr<MemberTask> task) {
         work_done(&launched);
         return;
     }
-    if (!launched.has_work()) work_done(&launched);
     if (launched.has_work()) {
         batch_.push_back(&launched);
         flight.work = batch_done_.emplace_back().get_future();
         batch_bytes_ += launched.member().stream_size();
+    } else {
+        work_done(&launched);
     }
     flights_.push_back(std::move(flight));
     if (batch_bytes_ >= kBatchBytes || batch_.size() >= batch_members_) send_batch();
