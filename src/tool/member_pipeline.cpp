@@ -1,6 +1,7 @@
 #include "tool/member_pipeline.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -23,12 +24,11 @@ MemberPipeline::~MemberPipeline() { stop_flights(); }
 void MemberPipeline::stop_flights() {
     stopping_ = true;
     batch_.clear();
-    batch_done_.clear();
     if (pool_) pool_->drop_queued();
-    for (Flight& flight : flights_)
-        if (flight.work.valid()) flight.work.wait();
+    for (std::future<void>& job : jobs_) job.wait();  // one dropped before it ran is broken, and ready
+    jobs_.clear();
     {
-        const std::lock_guard lock(commit_mutex_);
+        const std::lock_guard lock(mutex_);
         commits_ended_ = true;
         commit_next_ = commit_last_ = nullptr;
     }
@@ -63,10 +63,10 @@ void MemberPipeline::run(const Prepare& prepare) {
 }
 
 void MemberPipeline::launch(std::unique_ptr<MemberTask> task) {
-    Flight flight{std::move(task), {}, {}};
-    MemberTask& launched = *flight.task;
+    MemberTask& launched = *task;
+    flights_.push_back(Flight{std::move(task), {}});
     {
-        const std::lock_guard lock(commit_mutex_);
+        const std::lock_guard lock(mutex_);
         if (commit_last_)
             commit_last_->next_ = &launched;
         else
@@ -74,53 +74,63 @@ void MemberPipeline::launch(std::unique_ptr<MemberTask> task) {
         commit_last_ = &launched;
     }
     if (!pool_) {
-        flights_.push_back(std::move(flight));
         launched.take_turn();
         if (launched.has_work()) launched.work(0);
         work_done(&launched);
         return;
     }
-    if (launched.has_work()) {
-        batch_.push_back(&launched);
-        flight.work = batch_done_.emplace_back().get_future();
-        batch_bytes_ += launched.member().stream_size();
-    } else {
+    if (!launched.has_work()) {
         work_done(&launched);
+        return;
     }
-    flights_.push_back(std::move(flight));
+    batch_.push_back(&launched);
+    batch_bytes_ += launched.member().stream_size();
     if (batch_bytes_ >= kBatchBytes || batch_.size() >= batch_members_) send_batch();
 }
 
 void MemberPipeline::send_batch() {
     if (batch_.empty()) return;
-    // The job owns the promises: one dropped before it ran breaks them, so
-    // that nobody waits for it.
-    auto done = std::make_shared<std::vector<std::promise<void>>>(std::move(batch_done_));
-    pool_->submit([this, tasks = std::move(batch_), done](std::size_t worker) {
-        for (std::size_t i = 0; i < tasks.size(); ++i) {
-            try {
-                tasks[i]->work(worker);
-                work_done(tasks[i]);
-                (*done)[i].set_value();
-            } catch (...) {
-                for (std::size_t rest = i; rest < tasks.size(); ++rest) (*done)[rest].set_exception(std::current_exception());
-                return;
-            }
-        }
+    // The run's thread waits for the batch's small members at once; a large
+    // one that ends it, alone.
+    MemberTask* const last = batch_.back();
+    MemberTask* const last_small =
+        batch_.size() > 1 && last->member().stream_size() >= kBatchBytes ? batch_[batch_.size() - 2] : last;
+    {
+        const std::lock_guard lock(mutex_);
+        for (MemberTask* task : batch_) task->wait_until_ = task == last ? last : last_small;
+    }
+    std::erase_if(jobs_, [](const std::future<void>& job) {
+        return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    jobs_.push_back(pool_->submit(
+        [this, tasks = std::move(batch_)](std::size_t worker) { work_batch(tasks, worker); }));
     batch_.clear();
-    batch_done_.clear();
     batch_bytes_ = 0;
 }
 
-void MemberPipeline::work_done(MemberTask* task) {
-    const std::lock_guard lock(commit_mutex_);
+void MemberPipeline::work_batch(const std::vector<MemberTask*>& tasks, std::size_t worker) {
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        try {
+            tasks[i]->work(worker);
+        } catch (...) {
+            // The run ends at the first of them; those after it never run.
+            for (std::size_t rest = i; rest < tasks.size(); ++rest) work_done(tasks[rest], std::current_exception());
+            return;
+        }
+        work_done(tasks[i]);
+    }
+}
+
+void MemberPipeline::work_done(MemberTask* task, std::exception_ptr failure) {
+    const std::lock_guard lock(mutex_);
     task->done_ = true;
-    commit_ready();
+    task->failure_ = std::move(failure);
+    if (!task->failure_) commit_ready();
+    if (waited_for_ == task) turn_.notify_one();
 }
 
 void MemberPipeline::commit_ready() {
-    while (commit_next_ && commit_next_->done_ && !commits_ended_) {
+    while (!commits_ended_ && commit_next_ && commit_next_->done_ && !commit_next_->failure_) {
         MemberTask* const task = commit_next_;
         commits_ended_ = !task->commit();
         commit_next_ = task->next_;
@@ -129,18 +139,26 @@ void MemberPipeline::commit_ready() {
 }
 
 bool MemberPipeline::finish_oldest() {
-    Flight& oldest = flights_.front();
-    if (!batch_.empty() && batch_.front() == oldest.task.get()) send_batch();  // its work is still gathered
-    if (pool_) oldest.task->take_turn();
-    if (oldest.work.valid()) oldest.work.get();  // what the work threw goes on from here
+    MemberTask& oldest = *flights_.front().task;
+    if (!batch_.empty() && batch_.front() == &oldest) send_batch();  // its work is still gathered
+    if (pool_) oldest.take_turn();
+    std::exception_ptr failure;
     {
-        const std::lock_guard lock(commit_mutex_);
-        commit_ready();
+        std::unique_lock lock(mutex_);
+        if (!oldest.done_) {
+            // The one waited for is done last of those in its batch up to it.
+            MemberTask* const until = oldest.wait_until_;
+            waited_for_ = until;
+            turn_.wait(lock, [until] { return until->done_; });
+            waited_for_ = nullptr;
+        }
+        failure = oldest.failure_;
     }
-    if (!oldest.task->finish()) {
+    if (failure) std::rethrow_exception(failure);  // what the work threw goes on from here
+    if (!oldest.finish()) {
         ended_ = true;
         // One thread would have walked no further.
-        run_.restore_selection_marks(std::move(oldest.marks));
+        run_.restore_selection_marks(std::move(flights_.front().marks));
     }
     flights_.pop_front();
     return !ended_;

@@ -16,16 +16,20 @@
 // break or the patterns' matches past it are never reported.
 //
 // Small members go to the pool in batches of consecutive ones, so that a
-// thread is woken once a batch rather than once a member; each member
-// commits, and its turn comes, as soon as its own work is done.
+// thread is woken, and the run's thread waits, once a batch rather than
+// once a member; each member still commits as soon as its own work is done.
+// A large member ends its batch, and its turn comes while it is worked, so
+// that its progress can be shown.
 //
 // With one job no thread is started: each member is prepared, worked,
 // committed and finished in turn.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -68,9 +72,11 @@ public:
 private:
     friend class MemberPipeline;
     ArchiveMember member_;
-    // The pipeline's, under its commit lock.
-    MemberTask* next_ = nullptr;  // the member after it
-    bool done_ = false;           // its work is done
+    // The pipeline's, under its lock.
+    MemberTask* next_ = nullptr;        // the member after it
+    MemberTask* wait_until_ = this;     // whose work the run's thread waits for when this one's is not done
+    bool done_ = false;                 // its work is done
+    std::exception_ptr failure_;        // what its work threw
 };
 
 class MemberPipeline {
@@ -101,32 +107,36 @@ public:
 private:
     struct Flight {
         std::unique_ptr<MemberTask> task;
-        std::future<void> work;         // ready once its work is done; not valid without work
-        MemberSelection::Marks marks;   // after the walk reached it
+        MemberSelection::Marks marks;  // after the walk reached it
     };
 
     void launch(std::unique_ptr<MemberTask> task);
     // The members gathered so far go to the pool as one job.
     void send_batch();
+    // On a worker: the batch's members' work, each done in turn.
+    void work_batch(const std::vector<MemberTask*>& tasks, std::size_t worker);
     // The oldest member's turn; false when it ended the run.
     bool finish_oldest();
     void stop_flights();
-    // `task`'s work is done: it and the members after it commit, in order,
-    // as far as their work is done.
-    void work_done(MemberTask* task);
-    void commit_ready();  // under commit_mutex_
+    // `task`'s work is done (or threw `failure`): it and the members after
+    // it commit, in order, as far as their work is done.
+    void work_done(MemberTask* task, std::exception_ptr failure = nullptr);
+    void commit_ready();  // under mutex_
 
     NativeRun& run_;
     std::size_t window_;
     std::size_t batch_members_;  // at most in one batch
     std::optional<WorkerPool> pool_;
-    std::deque<Flight> flights_;  // references to its elements stay valid as it grows and shrinks at its ends
+    std::deque<Flight> flights_;
     std::vector<MemberTask*> batch_;  // gathered, not yet sent
-    std::vector<std::promise<void>> batch_done_;  // theirs, each kept when its work is done
-    std::uint64_t batch_bytes_ = 0;  // of compressed stream in batch_
+    std::uint64_t batch_bytes_ = 0;   // of compressed stream in batch_
+    std::vector<std::future<void>> jobs_;  // the batches sent, until done
     std::atomic<bool> stopping_{false};
     bool ended_ = false;  // a member ended the run
-    std::mutex commit_mutex_;
+    // What the workers and the run's thread share.
+    std::mutex mutex_;
+    std::condition_variable turn_;          // the member waited for is done
+    MemberTask* waited_for_ = nullptr;      // by the run's thread
     MemberTask* commit_next_ = nullptr;  // the oldest member not committed
     MemberTask* commit_last_ = nullptr;  // the newest member not committed
     bool commits_ended_ = false;
