@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build test demo bench fuzz sanitize clean deb deb-check python bench-python
+.PHONY: setup build test demo bench fuzz sanitize clean deb deb-check python bench-python test-tsan
 
 setup:
 	@scripts/setup.sh
@@ -171,6 +171,18 @@ test-sanitize: setup
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The tests of what runs on several threads (the thread pool, held streams,
+# pack, extract and test with -j, and the suites that extract and test run
+# again with three threads) built with ThreadSanitizer, which fails on any
+# data race it sees.
+TSAN_TESTS = '^(WorkerPool|HeldStream|ParallelPack|Parallel|Jobs3)\.'
+test-tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
+	  -DVODERI_THREAD_SANITIZE=ON
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) \
+	  -R $(TSAN_TESTS)
 
 # The project's own code: warnings as errors, then clang-tidy over src/ and
 # the Python package's extension module.

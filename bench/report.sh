@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark report: decode, encode, the library through its C interface,
-# extraction, and the checksums' cost and scan's speed, each stage's own
+# extraction, the checksums' cost and scan's speed, and what threads give
+# pack, test and extract, each stage's own
 # tables, then one summary of every figure against its target. Reads the
 # large inputs from ../shared/corpus and says so when they are missing.
 #
@@ -24,6 +25,8 @@ section "extract: a one-member self-extracting file against voderi explode"
 "$here/extract_bench.sh" "$build" | tee "$logs/extract"
 section "integrity: what the checksums cost extract and pack, and how fast scan reads"
 "$here/integrity_bench.sh" "$build" | tee "$logs/integrity"
+section "threads: pack, test and extract on several threads, and what a member costs pack"
+"$here/parallel_bench.sh" "$build" | tee "$logs/threads"
 
 # One row a figure: stage, figure, value, target.
 section "summary"
@@ -34,6 +37,7 @@ section "summary"
        /callbacks included/ { printf "decode|%s instructions per output byte|%s|%s\n", m, $(NF - 5), m == "binary" ? "<= 8" : "<= 10" }' "$logs/decode"
   grep -E '^  (met|MISSED) ' "$logs/encode" | sed -E 's/^  (met|MISSED) +(.*)$/encode|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
   grep -E '^  (met|MISSED) ' "$logs/library" | sed -E 's/^  (met|MISSED) +(.*)$/library|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
+  grep -E '^  (met|MISSED) ' "$logs/threads" | sed -E 's/^  (met|MISSED) +(.*)$/threads|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
   awk '/^extract \/ decode time/ { printf "extract|extraction time / decode time|%s|<= 1.3\n", $5 }
        /^extraction peak RSS/ { printf "extract|extraction peak RSS (MiB)|%s|< 8\n", $4 }' "$logs/extract"
   awk '/^extract with \/ without checksums/ { printf "checksum|extraction time with / without checksums (fastest runs)|%s|<= 1.05\n", $6 }

@@ -13,42 +13,39 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;  // bytes written out at once, and read at once from the stub
 
-// What the encoder's callbacks share with add_member. The callbacks cannot
-// report failures themselves, so they note them and stop.
+// What the encoder's callbacks share with compress_file. The callbacks
+// cannot report failures themselves, so they note them and stop.
 struct StreamState {
     int in = -1;
-    OutputBuffer* out = nullptr;
-    std::uint64_t bytes_in = 0;
-    std::uint32_t crc = 0;  // of the bytes read so far
-    std::uint64_t bytes_out = 0;
-    std::uint64_t room = 0;  // bytes the stream may take before the trailer is out of the extractor's reach
+    ByteTarget* target = nullptr;
+    std::uint64_t room = 0;  // bytes the stream may take
     InputProgress* progress = nullptr;
-    bool read_failed = false;
-    bool write_failed = false;
-    bool too_large = false;  // the stream outgrew `room`; nothing more is written
+    CompressedStream stream;
 };
 
 std::size_t read_input(void* context, std::uint8_t* buffer, std::size_t size) {
     auto& state = *static_cast<StreamState*>(context);
-    if (state.read_failed) return 0;
+    CompressedStream& stream = state.stream;
+    if (stream.read_failed) return 0;
     const IoResult read = read_all(state.in, std::span(buffer, size));
     if (read.error != 0) {
-        state.read_failed = true;
+        stream.read_failed = true;
         return 0;
     }
-    state.bytes_in += read.done;
-    if (state.progress) state.progress->read(state.bytes_in);
-    state.crc = crc32_update(state.crc, std::span(buffer, read.done));  // while the block is in the cache
+    stream.bytes_in += read.done;
+    if (state.progress) state.progress->read(stream.bytes_in);
+    stream.crc = crc32_update(stream.crc, std::span(buffer, read.done));  // while the block is in the cache
     return read.done;
 }
 
 int write_stream(void* context, const std::uint8_t* data, std::size_t size) {
     auto& state = *static_cast<StreamState*>(context);
-    state.bytes_out += size;
-    state.too_large = state.bytes_out > state.room;
-    if (state.too_large) return 1;  // stops the encoder
-    state.write_failed = !state.out->put(std::span(data, size));
-    return state.write_failed ? 1 : 0;
+    CompressedStream& stream = state.stream;
+    stream.bytes_out += size;
+    stream.too_large = stream.bytes_out > state.room;
+    if (stream.too_large) return 1;  // stops the encoder
+    stream.target_failed = !state.target->put(std::span(data, size));
+    return stream.target_failed ? 1 : 0;
 }
 
 PackRefusal beyond_reach(const std::string& what) {
@@ -86,6 +83,29 @@ bool OutputBuffer::flush() {
     return !failed_;
 }
 
+CompressedStream compress_file(int in, const voderi::ImplodeOptions& options, voderi::Encoder& encoder,
+                               ByteTarget& target, std::uint64_t room, InputProgress* progress) {
+    StreamState state;
+    state.in = in;
+    state.target = &target;
+    state.room = room;
+    state.progress = progress;
+    state.stream.result = encoder.implode(options, read_input, write_stream, &state);
+    return state.stream;
+}
+
+CompressedStream compress_file(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
+                               voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
+                               InputProgress* progress) {
+    const UniqueFd in = open_for_reading(source);
+    if (!in.valid()) {
+        CompressedStream stream;
+        stream.open_failed = true;
+        return stream;
+    }
+    return compress_file(in.get(), options, encoder, target, room, progress);
+}
+
 ArchiveWriter::ArchiveWriter(int fd, std::string name) : name_(std::move(name)), out_(fd) {}
 
 void ArchiveWriter::write_failed() const { throw PackRefusal("cannot write '" + printable_text(name_) + "'"); }
@@ -119,37 +139,41 @@ void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
                                InputProgress* progress) {
     const UniqueFd in = open_for_reading(source);
     if (!in.valid()) throw PackRefusal("cannot read '" + printable_text(source.string()) + "'");
+    begin_member(stored_name, stamp, source);
+    end_member(compress_file(in.get(), options, encoder_, out_, room(), progress));
+}
 
-    MemberHeader header;
-    header.write_date = stamp.date;
-    header.write_time = stamp.time;
-    header.name_length = static_cast<std::uint16_t>(stored_name.size() + 1);
-    const std::uint64_t header_at = out_.position();
-    write_bytes(encode_member_header(header));
+void ArchiveWriter::begin_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source) {
+    header_ = MemberHeader{};
+    header_.write_date = stamp.date;
+    header_.write_time = stamp.time;
+    header_.name_length = static_cast<std::uint16_t>(stored_name.size() + 1);
+    header_at_ = out_.position();
+    write_bytes(encode_member_header(header_));
     write_bytes(std::span(reinterpret_cast<const std::uint8_t*>(stored_name.c_str()), stored_name.size() + 1));
-    std::string member = "'";  // (built in steps: GCC 12 warns wrongly about "'" + string)
-    member += printable_text(source.string());
-    member += '\'';
-    check_reach(out_.position(), member);
+    std::string shown(1, '\'');  // (built in steps: GCC 12 warns wrongly about "'" + string)
+    shown += printable_text(source.string());
+    shown += '\'';
+    member_shown_ = std::move(shown);
+    check_reach(out_.position(), member_shown_);
+}
 
-    StreamState state;
-    state.in = in.get();
-    state.out = &out_;
-    state.room = kFarthestTrailer - out_.position();
-    state.progress = progress;
-    const voderi::Result result = encoder_.implode(options, read_input, write_stream, &state);
-    if (state.read_failed) throw PackRefusal("cannot read " + member);
-    if (state.bytes_in >= kFourGiB) throw PackRefusal(member + " grew to 4 GiB or more while it was packed");
-    if (state.too_large) throw beyond_reach(member);
-    if (state.write_failed) write_failed();
-    if (result != voderi::Result::ok) throw PackRefusal("cannot compress " + member);
+std::uint64_t ArchiveWriter::room() const { return kFarthestTrailer - out_.position(); }
+
+void ArchiveWriter::end_member(const CompressedStream& stream) {
+    const std::string& member = member_shown_;
+    if (stream.open_failed || stream.read_failed) throw PackRefusal("cannot read " + member);
+    if (stream.bytes_in >= kFourGiB) throw PackRefusal(member + " grew to 4 GiB or more while it was packed");
+    if (stream.too_large) throw beyond_reach(member);
+    if (stream.target_failed) write_failed();
+    if (stream.result != voderi::Result::ok) throw PackRefusal("cannot compress " + member);
 
     // The size and the checksum go into the header, which is written out by now.
-    header.compressed_size = static_cast<std::uint32_t>(state.bytes_out);
-    header.reserved_dword = state.crc;
-    check_.add(state.crc);
+    header_.compressed_size = static_cast<std::uint32_t>(stream.bytes_out);
+    header_.reserved_dword = stream.crc;
+    check_.add(stream.crc);
     write_out();
-    if (pwrite_all(out_.fd(), header_at, encode_member_header(header)).error != 0) write_failed();
+    if (pwrite_all(out_.fd(), header_at_, encode_member_header(header_)).error != 0) write_failed();
     ++member_count_;
 }
 

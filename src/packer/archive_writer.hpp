@@ -14,18 +14,20 @@
 #include <vector>
 
 #include "format/checksums.hpp"
+#include "format/container.hpp"
 #include "format/fat_time.hpp"
+#include "posix/byte_target.hpp"
 #include "voderi/codec.hpp"
 
 // The extractor addresses its file with 32-bit offsets and sizes.
 constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 
 // Bytes on their way to a descriptor, written out a buffer's worth at a time.
-class OutputBuffer {
+class OutputBuffer final : public ByteTarget {
 public:
     explicit OutputBuffer(int fd);
     // false once a write has failed; nothing more goes out then.
-    bool put(std::span<const std::uint8_t> bytes);
+    bool put(std::span<const std::uint8_t> bytes) override;
     bool flush();
     // Bytes put so far, written out or not.
     std::uint64_t position() const { return written_ + pending_.size(); }
@@ -46,6 +48,31 @@ public:
     virtual void read(std::uint64_t done) = 0;
 };
 
+// What imploding one member's file gave: what its header needs, and what
+// went wrong.
+struct CompressedStream {
+    voderi::Result result = voderi::Result::ok;
+    std::uint64_t bytes_in = 0;
+    std::uint32_t crc = 0;  // of the bytes read
+    std::uint64_t bytes_out = 0;
+    bool open_failed = false;
+    bool read_failed = false;
+    bool too_large = false;     // the stream outgrew its room; nothing more was put
+    bool target_failed = false;  // the target stopped the stream
+};
+
+// The stream of the file `in` (a descriptor open for reading) through
+// `encoder` into `target` (the output, or a place that holds it until the
+// member's turn), read a block at a time, its CRC-32 taken on the
+// way; the stream stops once it would pass `room` bytes.
+CompressedStream compress_file(int in, const voderi::ImplodeOptions& options, voderi::Encoder& encoder,
+                               ByteTarget& target, std::uint64_t room, InputProgress* progress = nullptr);
+
+// The same for the file at `source`, open_failed when it cannot be opened.
+CompressedStream compress_file(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
+                               voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
+                               InputProgress* progress = nullptr);
+
 class ArchiveWriter {
 public:
     // Writes into `fd`, a new empty file open for writing, which stays the
@@ -59,6 +86,17 @@ public:
     // One member: header, stored name, and the implode stream of `source`.
     void add_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source,
                     const voderi::ImplodeOptions& options, InputProgress* progress = nullptr);
+
+    // add_member in steps, for a stream made elsewhere: the member's header
+    // and stored name; then its stream put into output() (no more than
+    // room() bytes); then end_member with what making the stream gave,
+    // which throws for what went wrong, naming `source`.
+    void begin_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source);
+    ByteTarget& output() { return out_; }
+    std::uint64_t room() const;
+    void end_member(const CompressedStream& stream);
+    // The writer's own encoder, for a stream made in its turn.
+    voderi::Encoder& encoder() { return encoder_; }
 
     // The trailer, then everything is written out.
     void finish(std::uint32_t preset_options, std::string_view label);
@@ -74,4 +112,8 @@ private:
     std::uint32_t archive_offset_ = 0;
     std::uint32_t member_count_ = 0;
     ChecksumCheck check_;  // over the members written so far
+    // The member begun: its header, where it is, and its file as messages name it.
+    MemberHeader header_;
+    std::uint64_t header_at_ = 0;
+    std::string member_shown_;
 };

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 #include "format/text_escape.hpp"
 #include "packer/archive_writer.hpp"
 #include "packer/pack_error.hpp"
+#include "packer/parallel_members.hpp"
 #include "posix/safe_tree.hpp"
 
 namespace fs = std::filesystem;
@@ -36,11 +38,16 @@ void write_self_extracting(int fd, const std::string& name, const fs::path& stub
                            PackProgress* progress) {
     ArchiveWriter writer(fd, name);
     writer.write_image_and_header(stub);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const MemberSource& member = members[i];
-        if (progress) progress->packing(i, members.size(), member);
-        writer.add_member(member.stored_name, member.stamp, member.path, settings.implode, progress);
-        if (progress) progress->packed(member);
+    const unsigned jobs = static_cast<unsigned>(std::min<std::size_t>(settings.jobs, members.size()));
+    if (jobs > 1) {
+        write_members_in_parallel(writer, members, settings, jobs, progress);
+    } else {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const MemberSource& member = members[i];
+            if (progress) progress->packing(i, members.size(), member);
+            writer.add_member(member.stored_name, member.stamp, member.path, settings.implode, progress);
+            if (progress) progress->packed(member);
+        }
     }
     writer.finish(settings.preset_options, settings.label);
 }

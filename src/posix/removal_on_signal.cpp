@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 
 namespace {
@@ -26,12 +27,35 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
-Slot slots[64];
+// Threads inside an EndingSignalsHeld, and whether a handler has begun to
+// end the program. The two are read and written in one order (seq_cst), so
+// that a thread either sees `ending` and stops, or the handler sees it
+// counted and waits for it.
+std::atomic<int> holders{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
+// How long the handler waits for the holders at most, should one never
+// leave: then it removes what is armed and ends the program all the same.
+constexpr long kHolderWaitNanoseconds = 2'000'000'000;
+
+long elapsed_nanoseconds(const timespec& since) {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1'000'000'000L + (now.tv_nsec - since.tv_nsec);
+}
+
+Slot slots[kGuardedNames];
 struct sigaction former[std::size(kEndingSignals)];
 bool installed = false;
 
 extern "C" void remove_then_end(int signal) {
     const int saved_errno = errno;
+    ending.store(true);
+    timespec start {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (holders.load() != 0 && elapsed_nanoseconds(start) < kHolderWaitNanoseconds) {
+    }
     for (Slot& slot : slots) {
         int armed = kArmed;
         if (slot.state.compare_exchange_strong(armed, kRemoving)) unlinkat(slot.directory, slot.name, 0);
@@ -96,6 +120,15 @@ void RemovalOnSignal::disarm() {
 EndingSignalsHeld::EndingSignalsHeld() {
     const sigset_t held = ending_signals();
     pthread_sigmask(SIG_BLOCK, &held, &former_);
+    holders.fetch_add(1);
+    if (!ending.load()) return;
+    // Another thread's handler removes what is armed and ends the program;
+    // nothing may be created behind its back.
+    holders.fetch_sub(1);
+    for (;;) pause();
 }
 
-EndingSignalsHeld::~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &former_, nullptr); }
+EndingSignalsHeld::~EndingSignalsHeld() {
+    holders.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &former_, nullptr);
+}

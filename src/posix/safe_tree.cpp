@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 #include "posix/removal_on_signal.hpp"
 
@@ -15,16 +16,26 @@ namespace {
 constexpr int kDirectoryOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kTemporaryTries = 100;  // names taken already, by chance or planted
 
-// Eight hex digits nobody is likely to have used; a name that is taken, by
-// chance or planted, only makes the create fail with EEXIST and try the next.
-std::string random_suffix() {
-    static unsigned made = 0;  // keeps the names apart where no random bytes can be had
+constexpr std::size_t kSuffixDigits = 8;
+
+// Eight hex digits nobody is likely to have used, written at `digits`, the
+// room after a name's prefix; a name that is taken, by chance or planted,
+// only makes the create fail with EEXIST and try the next. Allocates
+// nothing, for the held sections below.
+void put_random_suffix(char* digits) {
+    static std::atomic<unsigned> made{0};  // keeps the names apart where no random bytes can be had
     unsigned value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value)
         value = static_cast<unsigned>(getpid()) * 2654435761u + ++made;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%08x", value);
-    return digits;
+    for (std::size_t i = kSuffixDigits; i-- > 0; value >>= 4) digits[i] = "0123456789abcdef"[value & 0xF];
+}
+
+// `prefix` and room for the suffix, made before a held section, which then
+// only writes the digits in place.
+std::string temporary_name(std::string_view prefix) {
+    std::string name(prefix);
+    name.append(kSuffixDigits, '0');
+    return name;
 }
 
 }  // namespace
@@ -99,9 +110,11 @@ UniqueFd create_unnamed_file(const char* directory, int& error) {
     }
     const UniqueFd folder = open_directory(directory, error);
     if (!folder.valid()) return file;
+    std::string name = temporary_name(".voderi-scratch-");
+    char* const digits = name.data() + name.size() - kSuffixDigits;
     const EndingSignalsHeld held;
     for (int attempt = 0; !file.valid() && attempt < kTemporaryTries; ++attempt) {
-        const std::string name = ".voderi-scratch-" + random_suffix();
+        put_random_suffix(digits);
         file.reset(create_file(folder.get(), name.c_str(), O_RDWR));
         if (file.valid()) unlinkat(folder.get(), name.c_str(), 0);
         else if (errno != EEXIST) break;
@@ -120,16 +133,23 @@ bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std:
         error = EEXIST;
         return false;
     }
-    // A signal between the create and the guard would leave the file behind.
-    const EndingSignalsHeld held;
-    std::string written_as;
+    std::string written_as = temporary_name(temporary_prefix);
+    char* const digits = written_as.data() + temporary_prefix.size();
     int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
-        written_as = std::string(temporary_prefix) + random_suffix();
-        fd = create_file(directory_.get(), written_as.c_str(), O_WRONLY);
-        if (fd < 0 && errno != EEXIST) break;
+    int failure = 0;
+    {
+        // A signal between the create and the guard would leave the file behind.
+        const EndingSignalsHeld held;
+        for (int attempt = 0; fd < 0 && attempt < kTemporaryTries; ++attempt) {
+            put_random_suffix(digits);
+            fd = create_file(directory_.get(), written_as.c_str(), O_WRONLY);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0)
+            failure = errno;
+        else
+            removal_.arm(directory_.get(), written_as);
     }
-    const int failure = fd < 0 ? errno : 0;
     attempted_ = written_as;
     if (fd < 0) {
         error = failure;
@@ -138,7 +158,6 @@ bool NewFile::create(UniqueFd directory, std::string name, Placing placing, std:
     file_.reset(fd);
     name_ = std::move(name);
     written_as_ = std::move(written_as);
-    removal_.arm(directory_.get(), written_as_);
     return true;
 }
 

@@ -1,13 +1,21 @@
 #include "reader/archive_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "reader/counted.hpp"
 #include "reader/trailer_search.hpp"
 
+namespace {
+
+constexpr std::size_t kWalkBlock = 64 * 1024;  // bytes the walk reads ahead at once
+
+}  // namespace
+
 bool ArchiveReader::open(const ByteSource& source, Problem& problem) {
     source_ = &source;
+    walk_block_ = {};
     const std::uint64_t size = source.size();
     if (size < kTrailerSize) {
         problem = reader_problem(ReaderProblem::shorter_than_trailer);
@@ -68,6 +76,7 @@ bool ArchiveReader::open(const ByteSource& source, Problem& problem) {
 
 bool ArchiveReader::open_at(const ByteSource& source, std::uint64_t header_offset, Problem& problem) {
     source_ = &source;
+    walk_block_ = {};
     const std::string offset = std::to_string(header_offset);
     switch (check_archive_header(source, header_offset, problem)) {
         case HeaderCheck::there: break;
@@ -167,7 +176,7 @@ WalkStep ArchiveReader::next_member(ArchiveMember& member, Problem& problem) {
         return WalkStep::broken;
     }
     std::uint8_t header[kMemberHeaderSize];
-    if (!read_at(next_header_, header, problem)) return WalkStep::broken;
+    if (!walk_read(next_header_, header, problem)) return WalkStep::broken;
     member.header = decode_member_header(header);
     const std::uint64_t name_at = next_header_ + kMemberHeaderSize;
     if (trailer_offset_ - name_at < member.header.name_length) {
@@ -176,8 +185,7 @@ WalkStep ArchiveReader::next_member(ArchiveMember& member, Problem& problem) {
     }
     member.stored_name.resize(member.header.name_length);
     auto* const name = reinterpret_cast<std::uint8_t*>(member.stored_name.data());
-    if (!read_at(name_at, std::span(name, member.stored_name.size()), problem))
-        return WalkStep::broken;
+    if (!walk_read(name_at, std::span(name, member.stored_name.size()), problem)) return WalkStep::broken;
     member.stored_name.resize(std::strlen(member.stored_name.c_str()));
     member.name_read = true;
     member.stream_offset = name_at + member.header.name_length;
@@ -189,4 +197,24 @@ WalkStep ArchiveReader::next_member(ArchiveMember& member, Problem& problem) {
     next_header_ = member.stream_offset + member.header.compressed_size;
     ++members_read_;
     return WalkStep::member;
+}
+
+bool ArchiveReader::walk_read(std::uint64_t offset, std::span<std::uint8_t> buffer, Problem& problem) {
+    WalkBlock& block = walk_block_;
+    if (offset >= block.offset && offset - block.offset + buffer.size() <= block.bytes.size()) {
+        std::memcpy(buffer.data(), block.bytes.data() + (offset - block.offset), buffer.size());
+        return true;
+    }
+    // The walk reads nothing past the trailer's start, nor does its block.
+    if (buffer.size() <= kWalkBlock && offset + buffer.size() <= trailer_offset_) {
+        block.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWalkBlock, trailer_offset_ - offset)));
+        Problem unread;
+        if (source_->read_at(offset, block.bytes, unread)) {
+            block.offset = offset;
+            std::memcpy(buffer.data(), block.bytes.data(), buffer.size());
+            return true;
+        }
+        block.bytes.clear();
+    }
+    return read_at(offset, buffer, problem);
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "format/checksums.hpp"
 #include "format/container.hpp"
@@ -103,7 +104,18 @@ private:
     // members have been walked already.
     void settle_checksums(const Walked* walked);
 
+    // The member headers and names the walk reads, a block at a time from
+    // the walk's position: small members then cost a copy each rather than
+    // two reads. A block that cannot be read leaves the exact read to say
+    // why.
+    bool walk_read(std::uint64_t offset, std::span<std::uint8_t> buffer, Problem& problem);
+    struct WalkBlock {
+        std::uint64_t offset = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
     const ByteSource* source_ = nullptr;
+    WalkBlock walk_block_;
     ArchiveTrailer trailer_;
     std::uint64_t header_offset_ = 0;
     std::uint64_t trailer_offset_ = 0;  // the members end here at the latest

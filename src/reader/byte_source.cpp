@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "posix/file_io.hpp"
+#include "posix/held_stream.hpp"
 #include "posix/safe_tree.hpp"
 
 namespace {
@@ -50,8 +50,7 @@ bool FileSource::adopt(UniqueFd fd, Problem& problem) {
 bool FileSource::spool(int fd, Problem& problem) {
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return adopt(UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 0)), problem);
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    const char* folder = scratch_directory();
     int error = 0;
     UniqueFd copy = create_unnamed_file(folder, error);
     if (!copy.valid()) {

@@ -12,8 +12,9 @@ namespace {
 
 class FileSink : public ExpandedSink {
 public:
-    explicit FileSink(int fd) : fd_(fd) {}
+    FileSink(int fd, const std::atomic<bool>* stop) : fd_(fd), stop_(stop) {}
     bool take(std::span<const std::uint8_t> block) override {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
         error_ = write_all(fd_, block).error;
         return error_ == 0;
     }
@@ -21,23 +22,16 @@ public:
 
 private:
     int fd_;
+    const std::atomic<bool>* stop_;
     int error_ = 0;
 };
 
 // What keeps a decoded member from being a complete file.
-std::optional<Problem> stream_problem(const StreamOutcome& outcome, const FileSink& sink,
-                                      std::uint32_t compressed_size) {
-    if (outcome.result == voderi::Result::write_failed)
-        return reader_problem(ReaderProblem::cannot_write, {std::strerror(sink.error())});
-    return stream_damage(outcome, compressed_size);
+std::optional<Problem> stream_problem(const WrittenStream& written, std::uint32_t compressed_size) {
+    if (written.outcome.result == voderi::Result::write_failed)
+        return reader_problem(ReaderProblem::cannot_write, {std::strerror(written.write_error)});
+    return stream_damage(written.outcome, compressed_size);
 }
-
-// The member's stored date and time in local seconds, as the extractor
-// sets them, or what keeps it from having one.
-struct MemberTime {
-    std::optional<std::time_t> when;
-    std::optional<Problem> problem;
-};
 
 MemberTime member_time(const MemberHeader& header) {
     CalendarTime calendar;
@@ -53,46 +47,75 @@ MemberTime member_time(const MemberHeader& header) {
 
 }  // namespace
 
+MemberPlace member_place(const ArchiveMember& member, const CodePage& code_page, bool junk_paths) {
+    MemberPlace place;
+    place.path = member_output_path(member, code_page, junk_paths);
+    place.refusal = path_problem(place.path, code_page);
+    return place;
+}
+
+void place_member(const ArchiveMember& member, const MemberPlace& place, int destination,
+                  const ExtractOptions& options, PlacedMember& placed) {
+    std::vector<Problem>& problems = placed.done.problems;
+    if (place.refusal) {
+        problems.push_back(*place.refusal);
+        return;
+    }
+    placed.stamp = member_time(member.header);
+    Problem problem;
+    switch (placed.file.create(destination, place.path, options.existing, placed.stamp.when, problem)) {
+        case OutputFile::Placed::created: placed.to_write = true; return;
+        case OutputFile::Placed::left_alone:
+            placed.done.left_existing = true;
+            if (!problem.text.empty()) problems.push_back(std::move(problem));
+            return;
+        case OutputFile::Placed::failed: problems.push_back(std::move(problem)); return;
+    }
+}
+
+WrittenStream write_member(const ArchiveReader& archive, const ArchiveMember& member, const PlacedMember& placed,
+                           voderi::Decoder& decoder, ReadProgress* progress, const std::atomic<bool>* stop) {
+    FileSink sink(placed.file.fd(), stop);
+    WrittenStream written;
+    written.outcome = decode_member(decoder, archive, member, sink, progress);
+    written.write_error = sink.error();
+    return written;
+}
+
+bool check_member(const ArchiveMember& member, PlacedMember& placed, const WrittenStream& written) {
+    std::vector<Problem>& problems = placed.done.problems;
+    placed.done.stream_result = written.outcome.result;
+    if (written.outcome.read_problem) {
+        problems.push_back(*written.outcome.read_problem);
+        return false;
+    }
+    if (std::optional<Problem> damage = stream_problem(written, member.stream_size())) {
+        placed.file.discard();
+        problems.push_back(std::move(*damage));
+        return false;
+    }
+    Problem problem;
+    if (placed.stamp.problem)
+        problems.push_back(*placed.stamp.problem);
+    else if (placed.stamp.when && !placed.file.stamp(*placed.stamp.when, problem))
+        problems.push_back(std::move(problem));
+    return true;
+}
+
+void keep_member(PlacedMember& placed) {
+    Problem problem;
+    if (placed.file.keep(problem))
+        placed.done.written = true;
+    else
+        placed.done.problems.push_back(std::move(problem));
+}
+
 ExtractedMember extract_member(const ArchiveReader& archive, const ArchiveMember& member, int destination,
                                const CodePage& code_page, const ExtractOptions& options, voderi::Decoder& decoder,
                                ReadProgress* progress) {
-    ExtractedMember done;
-    std::vector<Problem>& problems = done.problems;
-    const MemberPath path = member_output_path(member, code_page, options.junk_paths);
-    if (std::optional<Problem> refusal = path_problem(path, code_page)) {
-        problems.push_back(std::move(*refusal));
-        return done;
-    }
-    const MemberTime stamp = member_time(member.header);
-    OutputFile file;
-    Problem problem;
-    switch (file.create(destination, path, options.existing, stamp.when, problem)) {
-        case OutputFile::Placed::created: break;
-        case OutputFile::Placed::left_alone:
-            done.left_existing = true;
-            if (!problem.text.empty()) problems.push_back(std::move(problem));
-            return done;
-        case OutputFile::Placed::failed: problems.push_back(std::move(problem)); return done;
-    }
-    FileSink sink(file.fd());
-    const StreamOutcome outcome = decode_member(decoder, archive, member, sink, progress);
-    done.stream_result = outcome.result;
-    if (outcome.read_problem) {
-        problems.push_back(*outcome.read_problem);
-        return done;
-    }
-    if (std::optional<Problem> damage = stream_problem(outcome, sink, member.stream_size())) {
-        file.discard();
-        problems.push_back(std::move(*damage));
-        return done;
-    }
-    if (stamp.problem)
-        problems.push_back(*stamp.problem);
-    else if (stamp.when && !file.stamp(*stamp.when, problem))
-        problems.push_back(std::move(problem));
-    if (file.keep(problem))
-        done.written = true;
-    else
-        problems.push_back(std::move(problem));
-    return done;
+    PlacedMember placed;
+    place_member(member, member_place(member, code_page, options.junk_paths), destination, options, placed);
+    if (placed.to_write && check_member(member, placed, write_member(archive, member, placed, decoder, progress)))
+        keep_member(placed);
+    return std::move(placed.done);
 }

@@ -40,6 +40,12 @@ public:
     // The index of each pattern that has selected no member so far.
     std::vector<std::size_t> unmatched() const;
 
+    // Which patterns have selected a member so far, for a caller that walks
+    // ahead of the members it has handled and may have to stop behind.
+    using Marks = std::vector<bool>;
+    const Marks& marks() const { return matched_; }
+    void restore(Marks marks) { matched_ = std::move(marks); }
+
 private:
     std::vector<std::string> patterns_;
     std::vector<std::string> excludes_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tool/command_words.hpp"
+#include "tool/jobs_option.hpp"
 #include "tool/usage_error.hpp"
 
 namespace {
@@ -50,7 +51,7 @@ constexpr const char* kListHelp =
 
 constexpr const char* kExtractHelp =
     "usage: voderi extract [-d DIR] [--junk-paths] [--overwrite] [--charset CP]\n"
-    "                      [-n|-u] [-p] [--exclude PATTERN]... [-q|-v]\n"
+    "                      [-n|-u] [-p] [--exclude PATTERN]... [-q|-v] [-j N]\n"
     "                      [--offset N] ARCHIVE [PATTERN...]\n"
     "\n"
     "Extracts the members of ARCHIVE (- reads standard input) into DIR, each\n"
@@ -80,6 +81,9 @@ constexpr const char* kExtractHelp =
     "                     date and time are newer than its last write\n"
     "  -p, --stdout       write the members' bytes to standard output, one after\n"
     "                     another, and no file\n"
+    "  -j, --jobs N       threads that decode members side by side (default: one\n"
+    "                     a processor; 0 is the default); files, messages and\n"
+    "                     output stay those of one thread\n"
     "  --offset N         the archive whose header lies at byte N of the FILE, as\n"
     "                     voderi scan reports it; what follows its trailer is\n"
     "                     ignored\n"
@@ -102,7 +106,7 @@ constexpr const char* kExtractHelp =
 
 constexpr const char* kTestHelp =
     "usage: voderi test [--charset CP] ARCHIVE\n"
-    "                   [--exclude PATTERN]... [-q|-v] [PATTERN...]\n"
+    "                   [--exclude PATTERN]... [-q|-v] [-j N] [PATTERN...]\n"
     "       voderi test [--charset CP] --offset N FILE\n"
     "\n"
     "Decodes every member of ARCHIVE (- reads standard input) without writing\n"
@@ -115,6 +119,9 @@ constexpr const char* kTestHelp =
     "\n"
     "options:\n"
     "  --exclude PATTERN  leave out the members PATTERN matches (repeatable)\n"
+    "  -j, --jobs N       threads that decode members side by side (default: one\n"
+    "                     a processor; 0 is the default); messages stay those of\n"
+    "                     one thread\n"
     "  --offset N         the archive whose header lies at byte N of the FILE, as\n"
     "                     voderi scan reports it; what follows its trailer is\n"
     "                     ignored\n"
@@ -172,7 +179,7 @@ bool take_command_option(NativeCommand command, CommandWords& reader, const Comm
     } else if (extract && (name == "-p" || name == "--stdout")) {
         CommandWords::no_value(word);
         options.to_stdout = true;
-    } else {
+    } else if (command == NativeCommand::list || !take_jobs_option(reader, word, options.jobs)) {
         return false;
     }
     return true;

@@ -28,6 +28,7 @@ struct NativeOptions {
     bool keep_existing = false;         // extract: skip them quietly
     bool update = false;                // extract: replace those older than their members
     bool to_stdout = false;             // extract: the members' bytes to standard output
+    unsigned jobs = 0;                  // extract and test: threads, 0 for one a processor
 };
 
 // Throws UsageError for unknown options, missing values, options that

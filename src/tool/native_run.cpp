@@ -54,12 +54,7 @@ void NativeRun::count(const Problem& problem) { status_ = std::max(status_, nati
 bool NativeRun::next_member(ArchiveMember& member) {
     Problem problem;
     const WalkStep step = archive_.next_member(member, problem);
-    if (step == WalkStep::broken) {
-        if (member.index == 0)
-            report(problem);
-        else
-            report(member, problem);
-    }
+    if (step == WalkStep::broken) report_walk_break(member, problem);
     return step == WalkStep::member;
 }
 
@@ -67,6 +62,20 @@ bool NativeRun::next_selected(ArchiveMember& member) {
     while (next_member(member))
         if (selection_.selects(member.stored_name)) return true;
     return false;
+}
+
+WalkStep NativeRun::walk_selected(ArchiveMember& member, Problem& problem) {
+    for (;;) {
+        const WalkStep step = archive_.next_member(member, problem);
+        if (step != WalkStep::member || selection_.selects(member.stored_name)) return step;
+    }
+}
+
+void NativeRun::report_walk_break(const ArchiveMember& member, const Problem& problem) {
+    if (member.index == 0)
+        report(problem);
+    else
+        report(member, problem);
 }
 
 void NativeRun::report_unmatched_patterns() {

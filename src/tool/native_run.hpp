@@ -43,6 +43,14 @@ public:
     bool next_member(ArchiveMember& member);
     // The same for the members the patterns select.
     bool next_selected(ArchiveMember& member);
+    // The same, with the break not reported but returned in `problem`, for
+    // a caller that walks ahead and reports it in its turn with
+    // report_walk_break.
+    WalkStep walk_selected(ArchiveMember& member, Problem& problem);
+    void report_walk_break(const ArchiveMember& member, const Problem& problem);
+    // Which patterns have selected a member so far (see MemberSelection).
+    const MemberSelection::Marks& selection_marks() const { return selection_.marks(); }
+    void restore_selection_marks(MemberSelection::Marks marks) { selection_.restore(std::move(marks)); }
     // Reports each pattern that selected no member.
     void report_unmatched_patterns();
     int status() const { return status_; }

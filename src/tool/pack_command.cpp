@@ -16,6 +16,7 @@
 #include "reader/counted.hpp"
 #include "tool/commands.hpp"
 #include "tool/exit_status.hpp"
+#include "tool/jobs_option.hpp"
 #include "tool/pack_options.hpp"
 #include "tool/progress_line.hpp"
 #include "tool/usage_error.hpp"
@@ -107,7 +108,7 @@ void pack(const PackOptions& options, const char* program_path) {
     if (options.verbosity != Verbosity::quiet)
         for (const auto& warning : list.warnings) std::fprintf(stderr, "voderi pack: warning: %s\n", warning.c_str());
     PackProgressLine progress(options.verbosity);
-    const PackSettings settings{options.preset_options, options.label, options.implode};
+    const PackSettings settings{options.preset_options, options.label, options.implode, resolved_jobs(options.jobs)};
     pack_to_file(options.output, stub, list.members, settings, &progress);
     progress.done(list.members.size(), options.output);
 }

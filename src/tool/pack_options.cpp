@@ -8,6 +8,7 @@
 #include "tool/charset_option.hpp"
 #include "tool/codec_flags.hpp"
 #include "tool/command_words.hpp"
+#include "tool/jobs_option.hpp"
 #include "tool/usage_error.hpp"
 
 const char* const kPackHelp =
@@ -51,6 +52,9 @@ const char* const kPackHelp =
     "  --ascii            the same as --literals ascii\n"
     "  --dict N           dictionary of 1024, 2048 or 4096 bytes (default 4096)\n"
     "  --fast, --best     less or more effort to compress\n"
+    "  -j, --jobs N       threads that compress members side by side (default:\n"
+    "                     one a processor; 0 is the default); the file is the\n"
+    "                     same for any N\n"
     "  -q, --quiet        nothing on standard error but problems\n"
     "  -v, --verbose      name each file on standard error once it is packed\n"
     "  -h, --help, --version\n"
@@ -166,7 +170,7 @@ PackOptions parse_pack_options(const std::vector<std::string>& words) {
         } else if (name == "--charset") {
             options.charset = reader.value(word);
         } else if (!take_verbosity(word, options.verbosity, verbosity_given) &&
-                   !take_codec_flag(reader, word, options.implode)) {
+                   !take_codec_flag(reader, word, options.implode) && !take_jobs_option(reader, word, options.jobs)) {
             throw UsageError("unknown option '" + word.text + "'");
         }
     }

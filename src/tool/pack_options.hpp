@@ -25,6 +25,7 @@ struct PackOptions {
     std::string label;                // in the code page
     std::string charset = std::string(kDefaultCodePage);  // the code page of names and label
     voderi::ImplodeOptions implode;  // as default_codec_options() gives them until an option says otherwise
+    unsigned jobs = 0;               // threads, 0 for one a processor
     std::vector<std::string> inputs;
 };
 

@@ -45,3 +45,30 @@ void ProgressLine::finish() {
     active_ = false;
     line_.clear();
 }
+
+void TurnProgress::started(std::uint64_t total) {
+    const std::lock_guard lock(mutex_);
+    started_ = true;
+    total_ = total;
+    if (shown_) line_.start(label_, total);
+}
+
+void TurnProgress::advanced(std::uint64_t done) {
+    const std::lock_guard lock(mutex_);
+    done_ = done;
+    if (shown_) line_.advance(done);
+}
+
+void TurnProgress::finished() {
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+    if (shown_) line_.finish();
+}
+
+void TurnProgress::show() {
+    const std::lock_guard lock(mutex_);
+    shown_ = true;
+    if (!started_ || finished_) return;
+    line_.start(label_, total_);
+    line_.advance(done_);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ class ProgressLine {
 public:
     // `verb` is "extracting" or "testing".
     ProgressLine(std::FILE* out, bool shown, const char* verb) : line_(out, shown), verb_(verb) {}
+    bool shown() const { return line_.shown(); }
 
     void start(std::string_view name, std::uint64_t total);
     // `done` of the member's `total` compressed bytes have been read.
@@ -75,4 +77,27 @@ public:
 private:
     ProgressLine& line_;
     std::string label_;
+};
+
+// The same for a member decoded on another thread: the line shows it only
+// from its turn on (it is then the oldest in flight, whose messages come
+// next), so that members decoded side by side never share the line.
+class TurnProgress final : public ReadProgress {
+public:
+    TurnProgress(ProgressLine& line, std::string label) : line_(line), label_(std::move(label)) {}
+    void started(std::uint64_t total) override;
+    void advanced(std::uint64_t done) override;
+    void finished() override;
+    // Its turn: the line shows how far it has come, and follows it on.
+    void show();
+
+private:
+    std::mutex mutex_;
+    ProgressLine& line_;
+    std::string label_;
+    bool shown_ = false;
+    bool started_ = false;
+    bool finished_ = false;
+    std::uint64_t total_ = 0;
+    std::uint64_t done_ = 0;
 };

@@ -17,6 +17,7 @@ constexpr ToolProblemRow kToolProblems[] = {
     {ToolProblem::cannot_read_input, ProblemKind::archive, "cannot read standard input"},
     {ToolProblem::more_files_exist, ProblemKind::member,
      "{} more files exist; left as they are (--overwrite replaces them)"},
+    {ToolProblem::cannot_read_back, ProblemKind::output, "cannot read back its bytes held in {}: {}"},
 };
 
 static_assert(rows_in_order(kToolProblems, &ToolProblemRow::problem),

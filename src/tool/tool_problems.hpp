@@ -13,6 +13,7 @@ enum class ToolProblem : unsigned char {
     cannot_write_output,    // standard output
     cannot_read_input,      // standard input
     more_files_exist,       // {}: how many more, two or more, after the ten named
+    cannot_read_back,       // {}: the scratch directory, {}: the system's reason
 };
 
 Problem tool_problem(ToolProblem problem, std::initializer_list<std::string_view> values = {});

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.hpp"
+
 class RunningProgram {
 public:
     // argv[0] is the program's path; `cwd` empty for the test's own; `input`
     // -1 for /dev/null; `env` the whole environment.
-    RunningProgram(const std::vector<std::string>& argv, const std::string& err_file, const std::string& cwd = "",
+    RunningProgram(const std::vector<std::string>& given_argv, const std::string& err_file, const std::string& cwd = "",
                    int input = -1, const std::vector<std::string>& env = {"TZ=UTC"}) {
+        const std::vector<std::string> argv = with_test_jobs(given_argv);
         std::vector<char*> c_argv;
         for (const auto& word : argv) c_argv.push_back(const_cast<char*>(word.c_str()));
         c_argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -53,8 +54,9 @@ void drain(int out_fd, int err_fd, int in_fd, const std::string& input, RunResul
 
 }  // namespace
 
-RunResult run_program(const std::vector<std::string>& argv, const Environment& env,
+RunResult run_program(const std::vector<std::string>& given_argv, const Environment& env,
                       const std::string& cwd, const std::string& input) {
+    const std::vector<std::string> argv = with_test_jobs(given_argv);
     std::vector<std::string> env_strings;
     bool has_tz = false;
     for (const auto& [key, value] : env) {
@@ -109,3 +111,11 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
 }
 
 std::string built(const std::string& name) { return std::string(VODERI_BUILD_DIR) + "/" + name; }
+
+std::vector<std::string> with_test_jobs(std::vector<std::string> argv) {
+    const char* jobs = std::getenv("VODERI_TEST_JOBS");
+    if (jobs == nullptr || *jobs == '\0' || argv.size() < 2 || argv[0] != built("voderi")) return argv;
+    if (argv[1] != "extract" && argv[1] != "test") return argv;
+    argv.insert(argv.begin() + 2, {"-j", jobs});
+    return argv;
+}

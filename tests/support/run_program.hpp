@@ -21,3 +21,10 @@ RunResult run_program(const std::vector<std::string>& argv, const Environment& e
 
 // Path of a program in the build directory.
 std::string built(const std::string& name);
+
+// `argv` as the tests run it: when the environment variable
+// VODERI_TEST_JOBS is set (ctest runs the suites that extract and test
+// again with it), voderi extract and voderi test get "-j" and its value
+// after their command word, so that every case also checks that many
+// threads against what one gives. run_program applies it.
+std::vector<std::string> with_test_jobs(std::vector<std::string> argv);

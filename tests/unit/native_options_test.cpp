@@ -85,4 +85,27 @@ TEST(NativeOptions, WrongCommandLinesAreUsageErrors) {
     }
 }
 
+// -j N in every spelling for extract and test (and pack, which reads it
+// the same way); 0 is the default, one thread a processor.
+TEST(NativeOptions, JobsForExtractAndTest) {
+    struct Case {
+        std::vector<std::string> words;
+        unsigned jobs;
+    };
+    const Case good[] = {
+        {{"A.EXE"}, 0},          {{"-j", "4", "A.EXE"}, 4}, {{"A.EXE", "-j3"}, 3},
+        {{"--jobs=256", "A.EXE"}, 256}, {{"--jobs", "0", "A.EXE"}, 0}, {{"-j", "2", "-j", "1", "A.EXE"}, 1},
+    };
+    for (const NativeCommand command : {NativeCommand::extract, NativeCommand::test})
+        for (const Case& c : good)
+            EXPECT_EQ(parse_native_options(command, c.words).jobs, c.jobs) << testing::PrintToString(c.words);
+    const std::vector<std::vector<std::string>> bad = {
+        {"-j", "A.EXE"}, {"-j", "257", "A.EXE"}, {"-jx", "A.EXE"}, {"--jobs=", "A.EXE"}, {"--jobs=-1", "A.EXE"},
+        {"A.EXE", "-j"},
+    };
+    for (const auto& words : bad)
+        EXPECT_THROW(parse_native_options(NativeCommand::test, words), UsageError) << testing::PrintToString(words);
+    EXPECT_THROW(parse_native_options(NativeCommand::list, {"-j", "2", "A.EXE"}), UsageError);
+}
+
 }  // namespace

@@ -72,6 +72,10 @@ TEST(PackOptions, EveryOptionReachesItsField) {
         EXPECT_EQ(parse_pack_options({"--ascii", c.word, "-o", "x", "in"}).implode.literal_mode, c.mode) << c.word;
     EXPECT_TRUE(parse_pack_options({"--help", "--bogus"}).help);
     EXPECT_TRUE(parse_pack_options({"--version"}).version);
+    EXPECT_EQ(defaults.jobs, 0u);
+    EXPECT_EQ(parse_pack_options({"-j8", "-o", "x", "in"}).jobs, 8u);
+    EXPECT_EQ(parse_pack_options({"-o", "x", "--jobs", "1", "in"}).jobs, 1u);
+    EXPECT_THROW(parse_pack_options({"-o", "x", "-j", "many", "in"}), UsageError);
 }
 
 TEST(PackOptions, WrongCommandLinesAreUsageErrors) {
