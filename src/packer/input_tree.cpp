@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -209,13 +211,16 @@ private:
             warn(shown, "the output itself");
             return;
         }
-        std::error_code error;
-        const std::uintmax_t size = fs::file_size(path, error);
-        if (error) refuse_unreadable(shown, error);
+        // Size and time from one stat, as a walk of many small files
+        // spends much of its time in the kernel.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) refuse_unreadable(shown, std::error_code(errno, std::generic_category()));
+        const std::uintmax_t size = static_cast<std::uintmax_t>(info.st_size);
         if (size >= kFourGiB)
             throw PackRefusal("cannot pack " + quoted(shown) + ": members of 4 GiB or more do not fit the format");
-        const fs::file_time_type modified = fs::last_write_time(path, error);
-        if (error) refuse_unreadable(shown, error);
+        const fs::file_time_type modified = std::chrono::file_clock::from_sys(
+            std::chrono::sys_seconds(std::chrono::seconds(info.st_mtim.tv_sec)) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec));
         // Find unreadable files now, before any output exists.
         if (!std::ifstream(path, std::ios::binary))
             throw PackRefusal("cannot read " + quoted(shown) + ": permission denied or gone");
