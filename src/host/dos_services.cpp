@@ -333,7 +333,7 @@ std::uint16_t DosSetFSInfo(std::uint16_t drive, std::uint16_t level, const void*
     if (length < 2 || record[0] + 2u > length) return ERROR_INVALID_PARAMETER;
     const std::string file = drives.roots[drive - 1] == "/" ? "/.volume-label" : drives.roots[drive - 1] + "/.volume-label";
     // A link planted in the label's place is not written through.
-    UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    UniqueFd fd(open_to_rewrite(file.c_str()));
     if (!fd.valid()) return old_host_error(errno);
     const IoResult written = write_all(fd.get(), std::span(record + 1, record[0]));
     if (written.error != 0) return old_host_error(written.error);

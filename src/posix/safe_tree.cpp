@@ -46,6 +46,10 @@ UniqueFd open_directory(const char* path, int& error) {
     return directory;
 }
 
+int open_to_rewrite(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+}
+
 UniqueFd open_tree(UniqueFd base, std::span<const std::string_view> components, bool make_missing,
                    TreeStop& stop) {
     UniqueFd directory = std::move(base);

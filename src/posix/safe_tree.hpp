@@ -59,6 +59,12 @@ EntryAt entry_at(int directory, const char* name);
 // never followed. The descriptor, or -1 with errno.
 int create_file(int directory, const char* name, int access);
 
+// Opens the file at `path` to be written again from its start, made when
+// missing (mode 0666 less the umask): for a small file that is rewritten in
+// place. A link in its place is never followed. The descriptor, or -1 with
+// errno.
+int open_to_rewrite(const char* path);
+
 // A file with no name, for scratch bytes, in `directory`, open for reading
 // and writing: made with O_TMPFILE, or where the file system has none,
 // created under a name of its own and removed again at once, with the
