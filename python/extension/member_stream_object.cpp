@@ -1,140 +1,48 @@
 #include "member_stream_object.hpp"
 
-#include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "codec_errors.hpp"
 
 namespace {
 
-// Four of the decoder's 32 KiB blocks: room to decode ahead of the reader.
-constexpr std::size_t kRingSize = 4 * voderi::kExplodeBlockSize;
-
-// The member's bytes, from the thread that decodes it to the one reader.
-// Each side copies into or out of the ring with the lock let go: only the
-// decoder writes beyond `written_`, only the reader reads before it.
-class MemberPipe final : public ExpandedSink {
+// The member's decoding, pulled a piece at a time by the reads: the
+// decoder and the state of the member's stream, kept from read to read.
+class MemberPipe {
 public:
     MemberPipe(std::shared_ptr<ArchiveCore> core, std::size_t position)
         : core_(std::move(core)), member_(core_->members[position]) {}
-    // Stops the decoding thread and waits for it; with the GIL let go, for
-    // the thread may need it to read a Python file object.
-    ~MemberPipe() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
     MemberPipe(const MemberPipe&) = delete;
     MemberPipe& operator=(const MemberPipe&) = delete;
 
     // The member's next `buffer.size()` bytes, or fewer where it ends; 0
     // at its end, or where decoding stopped (see failure()). With the GIL
-    // let go; throws std::system_error when no thread can be started,
-    // std::bad_alloc without memory for the ring.
+    // let go, as the source takes it again to read a Python file object;
+    // throws std::bad_alloc without memory for the decoder.
     std::size_t read(std::span<std::uint8_t> buffer) {
-        std::unique_lock lock(mutex_);
-        if (ring_.empty()) {
-            ring_.resize(kRingSize);
-            thread_ = std::thread(&MemberPipe::decode, this);
+        if (!decoding_) {
+            decoder_.emplace();
+            decoding_.emplace(*decoder_, core_->reader, member_);
         }
-        std::size_t done = 0;
-        while (done < buffer.size()) {
-            changed_.wait(lock, [&] { return written_ > taken_ || finished_; });
-            if (written_ == taken_) break;  // finished
-            const std::size_t count = std::min<std::uint64_t>(buffer.size() - done, written_ - taken_);
-            const std::uint64_t from = taken_;
-            lock.unlock();
-            copy_out(from, buffer.subspan(done, count));
-            lock.lock();
-            taken_ += count;
-            done += count;
-            changed_.notify_all();
-        }
-        return done;
+        return decoding_->pull(buffer);
     }
 
     // Once read() has given 0: what kept the member from its sound end,
     // with the codec's result when the decoder found it.
     std::optional<Problem> failure(voderi::Result& result) const {
-        const std::lock_guard lock(mutex_);
-        result = outcome_.result;
-        if (out_of_memory_) return Problem{ProblemKind::member, "out of memory"};
-        if (outcome_.read_problem) return outcome_.read_problem;
-        return stream_damage(outcome_, member_.stream_size());
-    }
-
-    bool take(std::span<const std::uint8_t> block) override {
-        while (!block.empty()) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return written_ - taken_ < kRingSize || stopping_; });
-            if (stopping_) return false;
-            const std::size_t count = std::min<std::uint64_t>(block.size(), kRingSize - (written_ - taken_));
-            const std::uint64_t at = written_;
-            lock.unlock();
-            copy_in(at, block.first(count));
-            lock.lock();
-            written_ += count;
-            changed_.notify_all();
-            block = block.subspan(count);
-        }
-        return true;
+        const StreamOutcome& outcome = decoding_->outcome();
+        result = outcome.result;
+        if (outcome.read_problem) return outcome.read_problem;
+        return stream_damage(outcome, member_.stream_size());
     }
 
 private:
-    // The ring's bytes from the stream position `at` on, in one or two parts.
-    void copy_out(std::uint64_t at, std::span<std::uint8_t> out) const {
-        const std::size_t start = at % kRingSize;
-        const std::size_t first = std::min(out.size(), kRingSize - start);
-        std::copy_n(ring_.begin() + static_cast<std::ptrdiff_t>(start), first, out.begin());
-        std::copy_n(ring_.begin(), out.size() - first, out.begin() + static_cast<std::ptrdiff_t>(first));
-    }
-
-    void copy_in(std::uint64_t at, std::span<const std::uint8_t> bytes) {
-        const std::size_t start = at % kRingSize;
-        const std::size_t first = std::min(bytes.size(), kRingSize - start);
-        std::copy_n(bytes.begin(), first, ring_.begin() + static_cast<std::ptrdiff_t>(start));
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.size() - first, ring_.begin());
-    }
-
-    void decode() {
-        StreamOutcome outcome;
-        bool out_of_memory = false;
-        try {
-            voderi::Decoder decoder;
-            outcome = decode_member(decoder, core_->reader, member_, *this);
-        } catch (const std::bad_alloc&) {
-            out_of_memory = true;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            outcome_ = std::move(outcome);
-            out_of_memory_ = out_of_memory;
-            finished_ = true;
-        }
-        changed_.notify_all();
-    }
-
     std::shared_ptr<ArchiveCore> core_;
     ArchiveMember member_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::uint8_t> ring_;  // made, and the thread started, by the first read
-    std::uint64_t written_ = 0;       // the member's bytes put into the ring
-    std::uint64_t taken_ = 0;         // the member's bytes read out of it
-    bool stopping_ = false;           // the reader has gone: the decoder is to stop
-    bool finished_ = false;           // decode_member has returned
-    bool out_of_memory_ = false;
-    StreamOutcome outcome_;
-    std::thread thread_;
+    std::optional<voderi::Decoder> decoder_;          // made by the first read
+    std::optional<MemberDecoding> decoding_;
 };
 
 struct MemberStreamState {
@@ -151,13 +59,7 @@ struct MemberStreamObject {
 
 MemberStreamState& state_of(PyObject* self) { return *reinterpret_cast<MemberStreamObject*>(self)->state; }
 
-// Stops the decoding thread, with the GIL let go (see ~MemberPipe).
-void close_pipe(MemberStreamState& state) {
-    std::unique_ptr<MemberPipe> pipe = std::move(state.pipe);
-    if (!pipe) return;
-    GilReleased released;
-    pipe.reset();
-}
+void close_pipe(MemberStreamState& state) { state.pipe.reset(); }
 
 void member_stream_dealloc(PyObject* self) {
     MemberStreamState* state = reinterpret_cast<MemberStreamObject*>(self)->state;
@@ -187,8 +89,6 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
         GilReleased released;
         try {
             count = state.pipe->read(room);
-        } catch (const std::system_error&) {
-            failed = "cannot start a thread to decode the member";
         } catch (const std::bad_alloc&) {
             failed = "out of memory";
         }

@@ -1,12 +1,6 @@
-// A member decoded as it is read, for SelfExtractingFile.open.
-//
-// The reader's decode_member takes a member from its first byte to its end
-// code in one call, handing each expanded block to a sink; it is the one
-// routine that decodes members (and checks them) for every user of the
-// reader. To hand a member over as the caller reads it, without a copy of
-// that routine, the stream runs it on a thread of its own, started by the
-// first read: the sink waits with each block until the caller has taken
-// it, so that no more than one block is held at a time.
+// A member decoded as it is read, for SelfExtractingFile.open: each read
+// pulls the next bytes through the reader's MemberDecoding, which reads the
+// member's stream a piece at a time and checks it as decode_member does.
 #pragma once
 
 #include <memory>
