@@ -33,7 +33,7 @@ section "summary"
 {
   awk '/^== binary/ {m="binary"} /^== ascii/ {m="ascii"}
        /best of/ { for (i = 1; i <= NF; i++) if ($i == "processor,") v = $(i + 1)
-                   printf "decode|%s MB/s (processor time)|%s|%s\n", m, v, m == "binary" ? ">= 1000" : ">= 800" }
+                   printf "decode|%s MB/s (processor time)|%s|%s\n", m, v, m == "binary" ? ">= 1300" : ">= 1000" }
        /callbacks included/ { printf "decode|%s instructions per output byte|%s|%s\n", m, $(NF - 5), m == "binary" ? "<= 8" : "<= 10" }' "$logs/decode"
   grep -E '^  (met|MISSED) ' "$logs/encode" | sed -E 's/^  (met|MISSED) +(.*)$/encode|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
   grep -E '^  (met|MISSED) ' "$logs/library" | sed -E 's/^  (met|MISSED) +(.*)$/library|\2|\1|/' | awk -F'|' '{ printf "%s|%s|%s|\n", $1, $2, $3 }'
