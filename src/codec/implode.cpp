@@ -164,6 +164,9 @@ Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std
     encoder.fast_apart = optimal || !open ? nullptr : work.fast[1].get();
     attach_arrays(encoder);
     if (optimal) {
+        // The one table cleared from stream to stream (see
+        // implode_tree_finder.hpp): the 3-byte chains' heads.
+        std::fill(std::begin(encoder.tree->triple_last), std::end(encoder.tree->triple_last), 0);
         encoder.tree->data_end = 0;
         encoder.tree->dictionary_size = encoder.dictionary_size;
     }

@@ -31,7 +31,12 @@
 // position of the input goes in, so every node a walk meets belongs to its
 // tree.
 //
-// The tables are not cleared from stream to stream. What a stream leaves
+// The tables are not cleared from stream to stream, but for the 3-byte
+// chains' heads (64 KiB): a chain that starts from a position an earlier
+// stream left would be followed through up to kTripleSteps of that
+// stream's positions, each compared in vain, and on streams of a few KiB
+// those walks cost a kept encoder more than clearing the heads does, and
+// made it slower than a fresh one. What a stream leaves
 // behind can never be taken for a position of the next one: a position
 // within reach counts only if its bytes hash or compare as the slot says,
 // and such a position of the new stream was itself put in that slot, over
