@@ -11,6 +11,7 @@
 #include "codec/implode_split.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -42,7 +43,7 @@ struct PieceStream {
 
 struct Piece {
     bool done = false;
-    PieceStream modes[2];  // by literal mode; only the mode parsed holds a stream
+    std::array<PieceStream, 2> modes;  // by literal mode; only a mode parsed holds a stream
 };
 
 // Parses piece `index` of `count` with `options`, writing the stream of
@@ -215,7 +216,7 @@ private:
         while (joined_ < count_ && pieces_[joined_].done) {
             const PieceStream& stream = pieces_[joined_].modes[chosen_];
             if (!append(stream.bytes.get(), stream.bits)) return;
-            pieces_[joined_] = Piece{true, {}};
+            pieces_[joined_] = Piece{true, {}};  // its streams go
             ++joined_;
         }
     }
