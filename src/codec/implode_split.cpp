@@ -190,6 +190,7 @@ private:
     // bytes, or else at the end, end code included. Then joins every piece
     // whose turn has come.
     void advance() {
+        if (failure_ != Result::ok) return;
         while (chosen_ < 0 && scanned_ < count_ && pieces_[scanned_].done) {
             const Piece& piece = pieces_[scanned_];
             const std::vector<std::uint64_t>& marks0 = piece.modes[0].marks;
