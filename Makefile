@@ -173,10 +173,11 @@ test-sanitize: setup
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The tests of what runs on several threads (the thread pool, held streams,
+# the library's implode of one input on several threads,
 # pack, extract and test with -j, and the suites that extract and test run
 # again with three threads) built with ThreadSanitizer, which fails on any
 # data race it sees.
-TSAN_TESTS = '^(WorkerPool|HeldStream|ParallelPack|Parallel|Jobs3)\.'
+TSAN_TESTS = '^(WorkerPool|HeldStream|ParallelPack|ParallelImplode|Parallel|Jobs3)\.'
 test-tsan: setup
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) \
 	  -DVODERI_THREAD_SANITIZE=ON

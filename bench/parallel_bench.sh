@@ -13,7 +13,10 @@
 # - 5,000 files of 4,300 bytes (the first 21.5 MB): voderi test of their
 #   archive with 1 and 4 threads (target: at most 1/2.5 of 1 thread's wall
 #   time), and voderi extract beside it.
-# - The same 5,000 files packed with one thread against voderi implode of
+# - voderi implode of the 64 MiB input, a file on standard input, with 1 and
+#   4 threads: wall time (target as pack's), and each level's stream against
+#   one stream of the same bytes through a pipe (target: at most 0.05% more).
+# - The same 5,000 files packed with one thread against voderi implode -j 1 of
 #   their bytes as one stream, at each level, processor time (user +
 #   system), fastest of RUNS: target at most 1.15x. And the pack with
 #   automatic literals against each literal mode alone: at most 1.10x.
@@ -87,14 +90,14 @@ def run(words, stdin=None, cwd=None):
         sys.exit("threads benchmark: %s failed: %s" % (" ".join(words), error.decode(errors="replace")))
     return wall, usage.ru_utime + usage.ru_stime
 
-def interleaved(variants, times, before=None):
+def interleaved(variants, times, before=None, stdin=None):
     """{name: [(wall, cpu, rss), ...]} over `times` rounds of every variant in turn."""
     results = {name: [] for name in variants}
     for _ in range(times):
         for name, words in variants.items():
             if before:
                 before()
-            results[name].append(run(words))
+            results[name].append(run(words, stdin=stdin))
     return results
 
 def fastest(samples, field):
@@ -119,7 +122,27 @@ print(f"pack of the 64 MiB tree, 4 threads / 1 thread (wall, fastest): {ratio:.3
 print(f"  {verdict(ratio, 1 / 3)}  pack of a 64 MiB tree: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
 for j in (1, 4, 8):
     print(f"pack of the 64 MiB tree, peak memory with -j {j}: {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, tree]):.1f} MiB")
-print("implode -j of the 64 MiB input: not measured yet (it waits for the library's implode of one input on several threads)")
+
+print("\n== implode of the 64 MiB input on standard input (a file: cut in pieces of 1 MiB), wall time")
+implode_file = interleaved({j: [voderi, "implode", "-j", str(j)] for j in (1, 4)}, runs, stdin=mixed)
+for j, samples in implode_file.items():
+    print(f"  -j {j}: fastest {fastest(samples, 0):.3f} s, median {median(samples, 0):.3f} s, "
+          f"processor {fastest(samples, 1):.3f} s")
+ratio = fastest(implode_file[4], 0) / fastest(implode_file[1], 0)
+print(f"implode of the 64 MiB input, 4 threads / 1 thread (wall, fastest): {ratio:.3f} "
+      f"(medians {median(implode_file[4], 0) / median(implode_file[1], 0):.3f}); target <= 0.333 on {cores} processors")
+print(f"  {verdict(ratio, 1 / 3)}  implode -j of the 64 MiB input: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
+for level, flags in (("--fast", ["--fast"]), ("default", []), ("--best", ["--best"])):
+    for mode in ("binary", "auto"):
+        words = [voderi, "implode", *flags, "--literals", mode]
+        with open(mixed, "rb") as given:
+            whole = given.read()
+        one = len(subprocess.run(words, input=whole, stdout=subprocess.PIPE, check=True).stdout)
+        with open(mixed, "rb") as given:
+            split = len(subprocess.run([*words, "-j", "4"], stdin=given, stdout=subprocess.PIPE, check=True).stdout)
+        cost = (split - one) / one * 100
+        print(f"{level}, {mode} literals: one stream (a pipe) {one} bytes, pieces on 4 threads {split} bytes: {cost:+.4f}%")
+        print(f"  {verdict(cost, 0.05)}  implode -j 4 of the 64 MiB input, {level}, {mode}: size against one stream {cost:+.4f}% (<= 0.05%)")
 
 archive = os.path.join(scratch, "SMALL.EXE")
 run([voderi, "pack", "-q", "-o", archive, small])
@@ -148,7 +171,7 @@ levels = {"--fast": ["--fast"], "default": [], "--best": ["--best"]}
 for level, flags in levels.items():
     variants = {
         "pack": [voderi, "pack", "-q", "-j", "1", *flags, "-o", out, small],
-        "implode": [voderi, "implode", *flags],
+        "implode": [voderi, "implode", "-j", "1", *flags],
     }
     samples = {name: [] for name in variants}
     for _ in range(runs):

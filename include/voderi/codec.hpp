@@ -67,11 +67,34 @@ enum class Level : int { fast = VODERI_LEVEL_FAST, normal = VODERI_LEVEL_NORMAL,
 // literals of the mode ahead. The held streams take memory as they grow:
 // once one reaches 4 MiB (about 10 MiB of typical input) the mode that is
 // smaller so far is chosen for the rest of the input.
+//
+// `threads` counts only for the calls between buffers (implode, and
+// Encoder::implode of a span). 0, the default, encodes the input as one
+// stream on the calling thread. 1 or more cuts an input of at least
+// kSplitPiece + 4617 bytes into pieces of kSplitPiece bytes (the first has
+// 4096 more, and a last piece of 520 bytes or fewer stays with the one
+// before) and parses them on up to `threads` threads at once, the calling
+// thread among them: the bytes are the same for every count from 1 on. Each
+// piece is parsed with the 4096 bytes before it as history and the 520
+// after it as lookahead, and the pieces fall on the encoder's own block
+// boundaries, so that every block is parsed as in one stream: with binary
+// or ASCII literals, and with automatic literals at the normal and best
+// levels, the stream is exactly the one of 0 threads. Automatic literals
+// parse the pieces in both modes until the mode is chosen, by the rule
+// above taken over the pieces in order, and in that mode after; at the fast
+// level that is two one-way parses, so the stream is the chosen mode's
+// stream of 0 threads (on the 64 MiB mixed input 0.02% smaller than the
+// two-way parse of 0 threads). The pieces' streams wait in memory for
+// their turn to be joined, and each thread takes an encoder's work area.
 struct ImplodeOptions {
     LiteralMode literal_mode = LiteralMode::binary;
     unsigned dictionary_size = 4096;  // 1024, 2048 or 4096 bytes
     Level level = Level::normal;
+    unsigned threads = 0;             // 0: one stream as it comes; 1 or more: pieces on that many threads
 };
+
+// The input bytes of a piece of a stream cut for threads (see ImplodeOptions).
+inline constexpr std::size_t kSplitPiece = std::size_t{1} << 20;
 
 // What made a stream bad.
 enum class StreamFault {

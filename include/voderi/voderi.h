@@ -112,6 +112,19 @@ VODERI_API int voderi_implode_buffer(const unsigned char *input, size_t input_si
                                      size_t output_capacity, size_t *output_size,
                                      const voderi_implode_options *options);
 
+/* voderi_implode_buffer on up to `threads` threads, the calling one among
+ * them. 0 is voderi_implode_buffer. 1 or more cuts an input of at least
+ * 1,053,193 bytes (1 MiB, 4096 and 521) into pieces of 1 MiB that the
+ * threads parse side by side, each with the 4096 bytes before it and the 520
+ * after it, and joins them into one stream: the same bytes for every count
+ * from 1 on, and those of voderi_implode_buffer but for automatic literals
+ * at the fast level, which give the chosen mode's stream (C++: see
+ * ImplodeOptions in codec.hpp). Each thread takes an encoder's work area,
+ * and the pieces' streams wait in memory for their turn. */
+VODERI_API int voderi_implode_buffer_threads(const unsigned char *input, size_t input_size, unsigned char *output,
+                                             size_t output_capacity, size_t *output_size,
+                                             const voderi_implode_options *options, unsigned threads);
+
 /* Explodes the stream in `input` into `output`; bytes after the end code are
  * ignored. On VODERI_OK, VODERI_OUTPUT_FULL and VODERI_BAD_STREAM,
  * *output_size tells how many bytes were written (for a bad stream, the

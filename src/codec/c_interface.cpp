@@ -65,11 +65,18 @@ size_t voderi_explode_bound(size_t stream_size) { return voderi::explode_bound(s
 
 int voderi_implode_buffer(const unsigned char* input, size_t input_size, unsigned char* output,
                           size_t output_capacity, size_t* output_size, const voderi_implode_options* options) {
+    return voderi_implode_buffer_threads(input, input_size, output, output_capacity, output_size, options, 0);
+}
+
+int voderi_implode_buffer_threads(const unsigned char* input, size_t input_size, unsigned char* output,
+                                  size_t output_capacity, size_t* output_size, const voderi_implode_options* options,
+                                  unsigned threads) {
     if (output_size == nullptr) return code(Result::bad_argument);
     *output_size = 0;
     voderi::ImplodeOptions chosen;
     if (!buffers_given(input, input_size, output, output_capacity) || !options_from(options, chosen))
         return code(Result::bad_argument);
+    chosen.threads = threads;
     const voderi::Written written = voderi::implode({input, input_size}, {output, output_capacity}, chosen);
     *output_size = written.size;
     return code(written.result);

@@ -4,6 +4,7 @@
 #include "codec/explode_calls.hpp"
 #include "codec/implode_calls.hpp"
 #include "codec/implode_encoder.hpp"
+#include "codec/implode_split.hpp"
 #include "voderi/codec.hpp"
 
 namespace voderi {
@@ -100,6 +101,8 @@ Result Encoder::implode(const ImplodeOptions& options, voderi_read_fn read, vode
 Written Encoder::implode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                          const ImplodeOptions& options) {
     if (state_ == nullptr || !valid_options(options)) return {Result::bad_argument, 0};
+    if (options.threads != 0 && codec::split_piece_count(input.size()) > 1)
+        return codec::implode_split(input, output, options, options.threads, &state_->encoder);
     if (codec::implode_start(state_->encoder, options, input.size()) != Result::ok) return {Result::no_memory, 0};
     return one_shot(codec::implode_push(state_->encoder, input, output, true));
 }
@@ -132,6 +135,8 @@ Written explode(std::span<const std::uint8_t> input, std::span<std::uint8_t> out
 Written implode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                 const ImplodeOptions& options) noexcept {
     if (!valid_options(options)) return {Result::bad_argument, 0};
+    if (options.threads != 0 && codec::split_piece_count(input.size()) > 1)
+        return codec::implode_split(input, output, options, options.threads, nullptr);
     // Only what this input needs: a work area of the level, its arrays
     // sized by the input.
     std::unique_ptr<codec::ImplodeEncoder> encoder(new (std::nothrow) codec::ImplodeEncoder);

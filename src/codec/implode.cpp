@@ -190,6 +190,23 @@ Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std
     encoder.cursor = 0;
     encoder.data_end = 0;
     encoder.handed = 0;
+    encoder.piece = false;
+    encoder.unrecorded = 0;
+    encoder.tail = 0;
+    return Result::ok;
+}
+
+Result implode_start_piece(ImplodeEncoder& encoder, const ImplodeOptions& options,
+                           std::span<const std::uint8_t> history, std::uint32_t tail) {
+    if (implode_start(encoder, options, kUnknownSize) != Result::ok) return encoder.failure;
+    for (unsigned w = 0; w < encoder.way_count; ++w) bit_writer_reset(encoder.ways[w].writer);
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(history.size(), kLargestDictionary));
+    if (size != 0) std::memcpy(encoder.buffer, history.data() + history.size() - size, size);
+    encoder.piece = true;
+    encoder.available = size;
+    encoder.cursor = size;
+    encoder.unrecorded = size;
+    encoder.tail = std::min(tail, kImplodeLookahead);
     return Result::ok;
 }
 
@@ -214,15 +231,28 @@ Result implode_step(ImplodeEncoder& encoder, bool ended) {
 
     // Until the input ends, the lookahead stays unparsed so that every
     // position of the block can be hashed.
-    const std::uint32_t end = ended ? encoder.available : encoder.available - kImplodeLookahead;
+    const std::uint32_t end = ended ? encoder.available - encoder.tail : encoder.available - kImplodeLookahead;
     encoder.data_end = encoder.available;
     if (encoder.tree != nullptr) encoder.tree->data_end = encoder.available;
+    if (encoder.unrecorded != 0) {
+        // The history, now that the bytes after it are there to compare.
+        if (encoder.level == Level::fast)
+            record_fast(encoder, encoder.unrecorded);
+        else
+            record_optimal(encoder, encoder.unrecorded);
+        encoder.unrecorded = 0;
+    }
     if (end > encoder.cursor) parse_block(encoder, encoder.cursor, end);
     encoder.cursor = end;
-    if (encoder.way_count == 2 &&
+    if (encoder.way_count == 2 && !encoder.piece &&
         std::max(way_bits(encoder, 0), way_bits(encoder, 1)) / 8 >= ImplodeEncoder::kHeldLimit)
         choose_way(encoder);
 
+    if (ended && encoder.piece) {
+        if (out_of_memory(encoder)) return fail(encoder, Result::no_memory);
+        encoder.phase = ImplodeEncoder::Phase::finished;
+        return Result::ok;
+    }
     if (ended) {
         const ImplodeBits& end_code = kLengthTokens[kEndLength];
         for (unsigned w = 0; w < encoder.way_count; ++w) {

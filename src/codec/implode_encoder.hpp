@@ -118,6 +118,15 @@ struct ImplodeEncoder {
     std::uint32_t cursor = 0;        // first byte not yet encoded
     std::uint32_t data_end = 0;      // bytes of `buffer` the parse may read as input
     std::size_t handed = 0;          // bytes of the first way's stream handed over
+    // A piece of a longer stream (implode_start_piece): no header, no end
+    // code, and every way's stream kept to the end. `unrecorded` bytes of
+    // history before the piece wait to go into the tables, which happens
+    // once the buffer holds what follows them.
+    // The last `tail` bytes of a piece's input are what follows it, there
+    // to be compared as one stream's lookahead would be, never encoded.
+    bool piece = false;
+    std::uint32_t unrecorded = 0;
+    std::uint32_t tail = 0;
 
     ImplodeTreeFinder* tree = nullptr;  // the optimal levels'
     ImplodeMatchList* lists = nullptr;
@@ -145,6 +154,20 @@ struct ImplodeEncoder {
 // no_memory leaves the encoder failed.
 inline constexpr std::size_t kUnknownSize = SIZE_MAX;
 Result implode_start(ImplodeEncoder& encoder, const ImplodeOptions& options, std::size_t size_hint);
+
+// Sets up a stream with `options` (valid) that continues one begun
+// elsewhere: `history`, at most kLargestDictionary bytes, is what came just
+// before, and goes into the buffer and the tables as if it had been
+// encoded; the input given after it ends with `tail` bytes (at most
+// kImplodeLookahead) of what follows the piece, which are compared as the
+// lookahead of one stream would be, never encoded. The stream has no header, and implode_step with `ended` writes
+// no end code, pads nothing and keeps both ways when there are two: the
+// caller takes each way's bits (way_bits) as they are. Since every position
+// within reach of the piece is then in the tables, the piece's tokens are
+// those the stream would have had, given blocks that fall where the
+// stream's fall.
+Result implode_start_piece(ImplodeEncoder& encoder, const ImplodeOptions& options,
+                           std::span<const std::uint8_t> history, std::uint32_t tail);
 
 // The buffer's room for more input, made when the buffer is full but the
 // arrays were sized for less (empty when it cannot be had: the encoder has
@@ -175,6 +198,11 @@ inline std::uint64_t way_bits(const ImplodeEncoder& encoder, unsigned w) {
 // the block; the finder must already know every earlier position.
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end);
 void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end);
+
+// Puts the positions buffer[0, end) in the level's tables without encoding
+// them: the history a piece starts with.
+void record_optimal(ImplodeEncoder& encoder, std::uint32_t end);
+void record_fast(ImplodeEncoder& encoder, std::uint32_t end);
 
 inline void emit_literal(ImplodeWay& way, std::uint8_t byte) {
     const ImplodeBits& token = kLiteralTokens[way.literal_mode][byte];

@@ -197,6 +197,10 @@ void parse_fast_ways(ImplodeEncoder& encoder, Tables& tables, unsigned first, st
 
 }  // namespace
 
+void record_fast(ImplodeEncoder& encoder, std::uint32_t end) {
+    for (std::uint32_t position = 0; position < end; ++position) record(*encoder.fast, encoder.buffer, position);
+}
+
 void parse_fast(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     if (encoder.way_count == 1) {
         parse_fast_ways<1>(encoder, *encoder.fast, 0, start, end);

@@ -290,6 +290,12 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
 
 }  // namespace
 
+void record_optimal(ImplodeEncoder& encoder, std::uint32_t end) {
+    ImplodeTreeFinder& finder = *encoder.tree;
+    for (std::uint32_t position = 0; position < end; ++position)
+        tree_finder_insert(finder, position, finder_key(encoder.buffer, position));
+}
+
 void parse_optimal(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end) {
     const bool inside = encoder.look_inside;
     if (encoder.way_count == 2)

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "support/archive_fixture.hpp"
 #include "support/reference_explode.hpp"
 #include "support/run_program.hpp"
 
@@ -115,6 +117,7 @@ TEST(ImplodeCommand, BadUsage) {
         {{"--literals"}, "voderi implode: --literals needs a mode: auto, binary or ascii\n"},
         {{"--level\x1b[2J"}, "voderi implode: unknown option '--level?[2J'\n"},
         {{"--level"}, "voderi implode: unknown option '--level'\n"},
+        {{"-j", "x"}, "voderi implode: -j takes a number of threads from 1 to 256, or 0 for one a processor: 'x'\n"},
         {{"input.txt"}, "voderi implode: reads standard input only; unexpected argument 'input.txt'\n"},
     };
     for (const Case& c : cases) {
@@ -125,5 +128,44 @@ TEST(ImplodeCommand, BadUsage) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.message + "\n" + usage);
+    }
+}
+
+// A file of a few pieces on standard input: the same stream for every -j,
+// which decodes back to the file; with one literal mode, the stream of the
+// same bytes through a pipe.
+TEST(ParallelImplode, CommandGivesTheSameStreamForAnyJobs) {
+    TempDir dir;
+    std::mt19937 random(3);
+    std::string input;
+    while (input.size() < 2 * (1u << 20) + 300000) {
+        if (input.size() > 100 && random() % 3 == 0)
+            input += input.substr(input.size() - 1 - random() % 100, 3 + random() % 20);
+        else
+            input.push_back(static_cast<char>(random() % 64 + 32));
+    }
+    write_file(dir / "in", Bytes(input.begin(), input.end()));
+    for (const std::string mode : {"binary", "auto"}) {
+        SCOPED_TRACE(mode);
+        std::string first;
+        for (const std::string jobs : {"-j1", "-j2", "--jobs=3", "-j8", "-j0"}) {
+            const RunResult result = run_program({"/bin/sh", "-c", "exec \"$0\" implode --fast --literals \"$1\" \"$2\" < \"$3\"",
+                                                  built("voderi"), mode, jobs, dir / "in"});
+            SCOPED_TRACE(jobs);
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+            if (first.empty()) first = result.out;
+            EXPECT_EQ(result.out, first);
+        }
+        if (mode == "binary") {
+            const RunResult piped = run_program({"/bin/sh", "-c", "cat \"$1\" | \"$0\" implode --fast --literals binary",
+                                                 built("voderi"), dir / "in"});
+            ASSERT_EQ(piped.status, 0);
+            EXPECT_EQ(first, piped.out);
+        }
+        const std::vector<std::uint8_t> stream(first.begin(), first.end());
+        const ReferenceExplode decoded = reference_explode(stream);
+        EXPECT_EQ(decoded.outcome, ReferenceOutcome::ok);
+        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), input);
     }
 }
