@@ -25,7 +25,7 @@ for file in include/voderi/voderi.h include/voderi/codec.hpp include/voderi/vers
 done
 [ "$missing" = 0 ] || exit 1
 soname=$(objdump -p "$prefix/lib/libvoderi.so" | awk '/SONAME/ {print $2}')
-[ "$soname" = libvoderi.so.2 ] || { echo "SONAME is '$soname', not libvoderi.so.2"; exit 1; }
+[ "$soname" = libvoderi.so.3 ] || { echo "SONAME is '$soname', not libvoderi.so.3"; exit 1; }
 # Only the interface's names leave the shared library.
 exported=$(nm -D --defined-only "$prefix/lib/libvoderi.so" | awk '{print $3}' | c++filt | grep -v '^voderi' | grep -v '^_' || true)
 [ -z "$exported" ] || { echo "exported beyond the interface:"; echo "$exported"; exit 1; }
