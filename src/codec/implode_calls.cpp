@@ -50,6 +50,10 @@ Pushed implode_push(ImplodeEncoder& encoder, std::span<const std::uint8_t> input
         if (!all_handed) return {Result::more, consumed, produced};
         const bool ended = last && consumed == input.size();
         if (!ended && encoder.available < kImplodeBufferSize) return {Result::more, consumed, produced};
+        // A full buffer is parsed as a block only once input is known to
+        // go on past it: where the input ends right there, the end is
+        // parsed with it, however the input was split into calls.
+        if (!ended && consumed == input.size()) return {Result::more, consumed, produced};
         implode_step(encoder, ended);
     }
 }
@@ -57,15 +61,33 @@ Pushed implode_push(ImplodeEncoder& encoder, std::span<const std::uint8_t> input
 Result implode_stream(ImplodeEncoder& encoder, const ImplodeOptions& options, const StreamIo& io) {
     if (implode_start(encoder, options, kUnknownSize) != Result::ok) return encoder.failure;
     bool ended = false;
+    bool holding = false;  // `held` is the byte after a full buffer, read to learn that the input goes on
+    std::uint8_t held = 0;
     for (;;) {
+        if (holding) {
+            const std::span<std::uint8_t> room = implode_room(encoder);
+            if (room.empty()) return encoder.failure;
+            room[0] = held;
+            implode_took(encoder, 1);
+            holding = false;
+        }
         while (!ended && encoder.available < kImplodeBufferSize) {
             const std::span<std::uint8_t> room = implode_room(encoder);
+            if (room.empty()) return encoder.failure;
             const std::size_t got = io.read(io.context, room.data(), room.size());
             if (got == VODERI_READ_ERROR) return stop_with(encoder, Result::read_failed);
             if (got == 0)
                 ended = true;
             else
                 implode_took(encoder, std::min(got, room.size()));
+        }
+        // As in implode_push: a full buffer whose input ends right there is
+        // parsed with the end.
+        if (!ended) {
+            const std::size_t got = io.read(io.context, &held, 1);
+            if (got == VODERI_READ_ERROR) return stop_with(encoder, Result::read_failed);
+            ended = got == 0;
+            holding = !ended;
         }
         if (implode_step(encoder, ended) != Result::ok) return encoder.failure;
         const std::span<const std::uint8_t> ready = implode_ready(encoder);

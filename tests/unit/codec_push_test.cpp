@@ -208,6 +208,66 @@ TEST(CodecPush, EncoderGivesTheOneShotStreamHoweverSplit) {
     }
 }
 
+// Inputs that end right where the encoder's buffer is full (its first fill,
+// 4096 + 131072 + 520 bytes, then every 131072 more) and either side of
+// that: the stream call and the push call, its last input given with the
+// bytes or in a call of its own, give the one-shot call's bytes.
+TEST(CodecPush, EncoderGivesTheOneShotStreamWhereTheInputFillsItsBuffer) {
+    struct Source {
+        const Bytes* bytes;
+        std::size_t at = 0;
+        std::size_t piece;
+        Bytes written;
+        static size_t read(void* context, unsigned char* buffer, size_t size) {
+            auto& source = *static_cast<Source*>(context);
+            const std::size_t count = std::min({size, source.piece, source.bytes->size() - source.at});
+            std::memcpy(buffer, source.bytes->data() + source.at, count);
+            source.at += count;
+            return count;
+        }
+        static int write(void* context, const unsigned char* data, size_t size) {
+            auto& source = *static_cast<Source*>(context);
+            source.written.insert(source.written.end(), data, data + size);
+            return 0;
+        }
+    };
+    const Bytes program = read_file(kCorpus + "elf-libc.so.6");
+    const voderi_implode_options options[] = {
+        {VODERI_LITERALS_BINARY, 4096, VODERI_LEVEL_NORMAL},
+        {VODERI_LITERALS_AUTO, 2048, VODERI_LEVEL_FAST},
+    };
+    Encoder encoder;
+    constexpr std::size_t kFirstFill = 4096 + 131072 + 520;
+    for (const std::size_t full : {kFirstFill, kFirstFill + 131072, kFirstFill + 2 * 131072}) {
+        for (const std::size_t size : {full - 1, full, full + 1}) {
+            const Bytes input(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(size));
+            for (const voderi_implode_options& o : options) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, " + describe(o));
+                const Bytes stream = implode_once(input, o);
+                for (const std::size_t piece : {std::size_t{65536}, std::size_t{1000}}) {
+                    Source source{&input, 0, piece, {}};
+                    ASSERT_EQ(voderi_implode_stream(Source::read, Source::write, &source, &o), VODERI_OK);
+                    EXPECT_TRUE(source.written == stream) << "stream call, pieces of " << piece;
+                }
+                // All the input without `last`, then `last` alone.
+                ASSERT_EQ(voderi_encoder_start(encoder.encoder, &o), VODERI_OK);
+                Bytes pushed(voderi_implode_bound(input.size()));
+                std::size_t consumed = 0, produced = 0, more = 0;
+                EXPECT_EQ(voderi_encoder_push(encoder.encoder, input.data(), input.size(), &consumed, pushed.data(),
+                                              pushed.size(), &produced, 0),
+                          VODERI_MORE);
+                EXPECT_EQ(consumed, input.size());
+                std::size_t unused = 0;
+                EXPECT_EQ(voderi_encoder_push(encoder.encoder, nullptr, 0, &unused, pushed.data() + produced,
+                                              pushed.size() - produced, &more, 1),
+                          VODERI_OK);
+                pushed.resize(produced + more);
+                EXPECT_TRUE(pushed == stream) << "push, last in a call of its own";
+            }
+        }
+    }
+}
+
 // Cut anywhere, a stream pushed with `last` fails, never asking for more:
 // too short below 4 bytes, damaged from there on, with the one-shot call's
 // output of the complete tokens.
