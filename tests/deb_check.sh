@@ -14,7 +14,7 @@ debs=("$(dirname "$deb")"/*.deb)
 contents=$(dpkg-deb -c "$deb")
 missing=0
 for file in usr/bin/voderi usr/bin/unvoderi usr/lib/voderi/voderi-sfx \
-            'usr/lib/[^/]*/libvoderi\.so\.2 ' 'usr/lib/[^/]*/libvoderi\.a' 'usr/lib/[^/]*/pkgconfig/voderi\.pc' \
+            'usr/lib/[^/]*/libvoderi\.so\.3 ' 'usr/lib/[^/]*/libvoderi\.a' 'usr/lib/[^/]*/pkgconfig/voderi\.pc' \
             'usr/lib/[^/]*/cmake/voderi/voderiConfig\.cmake' \
             usr/include/voderi/voderi.h usr/include/voderi/codec.hpp usr/include/voderi/version.h \
             usr/share/man/man1/voderi.1.gz usr/share/man/man1/unvoderi.1.gz usr/share/man/man1/voderi-sfx.1.gz \
