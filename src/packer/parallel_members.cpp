@@ -88,6 +88,7 @@ public:
           members_(members),
           settings_(settings),
           progress_(progress),
+          jobs_(jobs),
           window_(kStreamsPerThread * jobs),
           encoders_(jobs),
           pool_(jobs) {}
@@ -117,13 +118,15 @@ private:
         std::future<void> work;
     };
 
-    // Each member's stream is made by one worker's encoder. Here a member
-    // larger than its share of the work (the members' bytes over the
-    // threads), which keeps one thread busy while the others run out of
-    // members, can be handed instead to one implode of a long input on
-    // every thread, in its turn.
+    // Each member's stream is made by one worker's encoder, but for a
+    // member imploded in pieces: that one is made in its turn, on every
+    // thread, while the workers go on with the members after it.
     void launch(const MemberSource& member) {
         auto job = std::make_unique<MemberJob>(member);
+        if (imploded_in_pieces(member.size)) {
+            flights_.push_back(Flight{std::move(job), {}});
+            return;
+        }
         MemberJob& launched = *job;
         std::future<void> work = pool_.submit([this, &launched](std::size_t worker) {
             UntilStopped target(launched.held, stop_);
@@ -140,6 +143,12 @@ private:
         if (progress_) progress_->packing(index, members_.size(), member);
         writer_.begin_member(member.stored_name, member.stamp, member.path);
         RoomInOutput output(writer_.output(), writer_.room());
+        if (!flight.work.valid()) {
+            CompressedStream stream = compress_file_in_pieces(member.path, settings_.implode, jobs_, writer_.encoder(),
+                                                              output, writer_.room(), progress_);
+            end_in_turn(member, stream, output);
+            return;
+        }
         if (progress_) job.progress.show(*progress_);
         const HeldStream::Turn turn = job.held.take_turn(output);
         flight.work.get();  // what the work threw goes on from here
@@ -157,6 +166,10 @@ private:
                                   "' held in " + printable_text(scratch_directory()) + ": " +
                                   std::strerror(job.held.error()));
         }
+        end_in_turn(member, stream, output);
+    }
+
+    void end_in_turn(const MemberSource& member, CompressedStream& stream, const RoomInOutput& output) {
         // The output's limits, seen through the held stream, as the writer
         // sees them in its own streams.
         stream.too_large = stream.too_large || output.too_large();
@@ -169,6 +182,7 @@ private:
     const std::vector<MemberSource>& members_;
     const PackSettings& settings_;
     PackProgress* progress_;
+    unsigned jobs_;
     std::size_t window_;
     WorkAreas<voderi::Encoder> encoders_;  // one a thread, kept from member to member
     std::atomic<bool> stop_{false};

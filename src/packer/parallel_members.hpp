@@ -4,9 +4,11 @@
 // turn. A stream made before its turn is held until then (see
 // posix/held_stream.hpp), in memory up to kHeldInMemory and beyond it in a
 // scratch file with no name; the one whose turn it is goes straight into
-// the file. So the file holds exactly the bytes one thread gives, whatever
-// the number of threads, and memory grows with that number: an encoder's
-// work area a thread, and up to kHeldInMemory for each stream in flight
+// the file. A member imploded in pieces (imploded_in_pieces) is made in its
+// turn, on every thread, while the pool goes on with the members after it.
+// So the file holds exactly the bytes one thread gives, whatever the number
+// of threads, and memory grows with that number: an encoder's work area a
+// thread, and up to kHeldInMemory for each stream in flight
 // (kStreamsPerThread a thread).
 #pragma once
 
