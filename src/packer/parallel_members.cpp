@@ -89,6 +89,7 @@ public:
           settings_(settings),
           progress_(progress),
           jobs_(jobs),
+          share_(total_size(members) / jobs),
           window_(kStreamsPerThread * jobs),
           encoders_(jobs),
           pool_(jobs) {}
@@ -118,20 +119,33 @@ private:
         std::future<void> work;
     };
 
-    // Each member's stream is made by one worker's encoder, but for a
-    // member imploded in pieces: that one is made in its turn, on every
-    // thread, while the workers go on with the members after it.
+    static std::uint64_t total_size(const std::vector<MemberSource>& members) {
+        std::uint64_t total = 0;
+        for (const MemberSource& member : members) total += member.size;
+        return total;
+    }
+
+    // Each member's stream is made by one worker's encoder, one imploded in
+    // pieces on that worker alone; but a member in pieces larger than its
+    // share of the work (the members' bytes over the threads), or than
+    // kPiecesOnAWorker, is made in its turn on every thread, while the
+    // workers go on with the members after it. Which thread makes a stream
+    // changes none of its bytes.
     void launch(const MemberSource& member) {
         auto job = std::make_unique<MemberJob>(member);
-        if (imploded_in_pieces(member.size)) {
+        const bool in_pieces = imploded_in_pieces(member.size);
+        if (in_pieces && (member.size > share_ || member.size > kPiecesOnAWorker)) {
             flights_.push_back(Flight{std::move(job), {}});
             return;
         }
         MemberJob& launched = *job;
-        std::future<void> work = pool_.submit([this, &launched](std::size_t worker) {
+        std::future<void> work = pool_.submit([this, &launched, in_pieces](std::size_t worker) {
             UntilStopped target(launched.held, stop_);
-            launched.stream = compress_file(launched.member.path, settings_.implode, encoders_[worker], target,
-                                            kFarthestTrailer, &launched.progress);
+            launched.stream =
+                in_pieces ? compress_file_in_pieces(launched.member.path, settings_.implode, 1, encoders_[worker],
+                                                    target, kFarthestTrailer, &launched.progress)
+                          : compress_file(launched.member.path, settings_.implode, encoders_[worker], target,
+                                          kFarthestTrailer, &launched.progress);
         });
         flights_.push_back(Flight{std::move(job), std::move(work)});
     }
@@ -158,8 +172,11 @@ private:
             case HeldStream::Turn::refused: break;
             case HeldStream::Turn::not_held:
                 // Nothing of it went out: made again, straight into the file.
-                stream = compress_file(member.path, settings_.implode, writer_.encoder(), output, writer_.room(),
-                                       progress_);
+                stream = imploded_in_pieces(member.size)
+                             ? compress_file_in_pieces(member.path, settings_.implode, jobs_, writer_.encoder(),
+                                                       output, writer_.room(), progress_)
+                             : compress_file(member.path, settings_.implode, writer_.encoder(), output,
+                                             writer_.room(), progress_);
                 break;
             case HeldStream::Turn::replay_failed:
                 throw PackRefusal("cannot read back the stream of '" + printable_text(member.path.string()) +
@@ -183,6 +200,7 @@ private:
     const PackSettings& settings_;
     PackProgress* progress_;
     unsigned jobs_;
+    std::uint64_t share_;  // bytes of the members over the threads
     std::size_t window_;
     WorkAreas<voderi::Encoder> encoders_;  // one a thread, kept from member to member
     std::atomic<bool> stop_{false};

@@ -86,11 +86,14 @@ TEST_F(ParallelPack, StreamsHeldInMemoryOrInScratchFilesGiveTheSameBytes) {
 }
 
 // Members from four pieces of the library's on are imploded whole, in
-// pieces on every thread: members either side of that size and one well
-// past it, between small ones, give the same file for any -j, at the
-// default level and at the fast level with automatic literals (where the
-// pieces' stream of this input is not one stream's, so that a member
-// routed by the number of threads would show), and come back whole.
+// pieces: members either side of that size and one well past it, between
+// small ones, made on a worker or in their turn on every thread by the
+// number of threads, give the same file for any -j, at the default level
+// and at the fast level with automatic literals (where the pieces' stream
+// of E-above is not one stream's, so that a member routed by the number of
+// threads would show), there with no scratch files, so that a stream made
+// on a worker while the large second member has its turn is made again in
+// its own; and they come back whole.
 TEST_F(ParallelPack, MembersImplodedInPiecesGiveTheSameBytesAndComeBack) {
     constexpr std::size_t kPiece = 1 << 20;
     constexpr std::size_t kInPiecesFrom = 4 * kPiece;  // bytes of a member
@@ -107,7 +110,7 @@ TEST_F(ParallelPack, MembersImplodedInPiecesGiveTheSameBytesAndComeBack) {
         {"A-small.TXT", 3000},         {"B-below.BIN", kInPiecesFrom - 1},
         {"C-small.TXT", 1},            {"D-least.BIN", kInPiecesFrom},
         {"E-above.BIN", kInPiecesFrom + 1}, {"F-small.TXT", 70000},
-        {"G-pieces.BIN", 6 * kPiece + 700}, {"H-small.TXT", 10},
+        {"A1-pieces.BIN", 7 * kPiece + 700}, {"H-small.TXT", 10},  // second in the file
     };
     std::size_t from = 0, total = 0;
     for (const Input& input : inputs) {
@@ -117,9 +120,11 @@ TEST_F(ParallelPack, MembersImplodedInPiecesGiveTheSameBytesAndComeBack) {
         total += input.size;
         make_file(dir / (std::string("in/") + input.name), bytes, utc(2024, 1, 1, 0, 0, 0));
     }
-    for (const std::vector<std::string>& words : {std::vector<std::string>{"in"}, {"--fast", "--literals", "auto", "in"}}) {
+    const std::pair<std::vector<std::string>, Environment> runs[] = {
+        {{"in"}, {}}, {{"--fast", "--literals", "auto", "in"}, {{"TMPDIR", dir / "missing"}}}};
+    for (const auto& [words, env] : runs) {
         SCOPED_TRACE(words.front());
-        expect_same_for_any_threads(words);
+        expect_same_for_any_threads(words, env);
         const std::string archive = dir / "OUT1.EXE";
         const RunResult tested = run_program({built("voderi"), "test", archive}, {}, dir.path());
         EXPECT_EQ(tested.status, 0) << tested.err;
