@@ -10,6 +10,9 @@
 #   with 1 and 4 threads: wall time, fastest and median of RUNS, the runs
 #   interleaved. Target: 4 threads in at most 1/3 of 1 thread's time, on a
 #   machine with 4 or more processors. Peak memory with 1, 4 and 8 threads.
+# - the 64 MiB input as one file, packed at the default level with 1 and 4
+#   threads (a member imploded in pieces on every thread): wall time,
+#   fastest and median of RUNS, interleaved, and peak memory.
 # - 5,000 files of 4,300 bytes (the first 21.5 MB): voderi test of their
 #   archive with 1 and 4 threads (target: at most 1/2.5 of 1 thread's wall
 #   time), and voderi extract beside it.
@@ -122,6 +125,16 @@ print(f"pack of the 64 MiB tree, 4 threads / 1 thread (wall, fastest): {ratio:.3
 print(f"  {verdict(ratio, 1 / 3)}  pack of a 64 MiB tree: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
 for j in (1, 4, 8):
     print(f"pack of the 64 MiB tree, peak memory with -j {j}: {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, tree]):.1f} MiB")
+
+print("\n== pack of the 64 MiB input as one file, default level, wall time")
+pack_one = interleaved({j: [voderi, "pack", "-q", "-j", str(j), "-o", out, mixed] for j in (1, 4)}, runs)
+for j, samples in pack_one.items():
+    print(f"  -j {j}: fastest {fastest(samples, 0):.3f} s, median {median(samples, 0):.3f} s, "
+          f"processor {fastest(samples, 1):.3f} s, "
+          f"peak memory {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, mixed]):.1f} MiB")
+ratio = fastest(pack_one[4], 0) / fastest(pack_one[1], 0)
+print(f"pack of one 64 MiB file, 4 threads / 1 thread (wall, fastest): {ratio:.3f} "
+      f"(medians {median(pack_one[4], 0) / median(pack_one[1], 0):.3f}) on {cores} processors, load {load()}")
 
 print("\n== implode of the 64 MiB input on standard input (a file: cut in pieces of 1 MiB), wall time")
 implode_file = interleaved({j: [voderi, "implode", "-j", str(j)] for j in (1, 4)}, runs, stdin=mixed)

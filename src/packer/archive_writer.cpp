@@ -1,6 +1,12 @@
 #include "packer/archive_writer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
 
 #include "format/checksums.hpp"
 #include "format/container.hpp"
@@ -12,6 +18,7 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;  // bytes written out at once, and read at once from the stub
+constexpr std::size_t kWholeReadStep = 1 << 20;  // bytes of a member read whole at once, between progress reports
 
 // What the encoder's callbacks share with compress_file. The callbacks
 // cannot report failures themselves, so they note them and stop.
@@ -106,6 +113,72 @@ CompressedStream compress_file(const std::filesystem::path& source, const voderi
     return compress_file(in.get(), options, encoder, target, room, progress);
 }
 
+// The file is read to its end before the library's call takes it whole;
+// the stream goes to the target once made, the room checked first.
+CompressedStream compress_file_in_pieces(int in, const voderi::ImplodeOptions& options, unsigned threads,
+                                         voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
+                                         InputProgress* progress) {
+    struct stat status {};
+    if (fstat(in, &status) != 0 || status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > kPiecesLimit)
+        return compress_file(in, options, encoder, target, room, progress);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    // One byte more than the file holds, to see that it has not grown.
+    std::unique_ptr<std::uint8_t[]> input(new (std::nothrow) std::uint8_t[size + 1]);
+    const std::size_t bound = voderi::implode_bound(size);
+    const std::unique_ptr<std::uint8_t[]> output(new (std::nothrow) std::uint8_t[bound]);
+    if (input == nullptr || output == nullptr) return compress_file(in, options, encoder, target, room, progress);
+
+    CompressedStream stream;
+    std::size_t held = 0;
+    for (;;) {
+        const std::size_t step = std::min(kWholeReadStep, size + 1 - held);
+        const IoResult read = read_all(in, std::span(input.get() + held, step));
+        if (read.error != 0) {
+            stream.read_failed = true;
+            return stream;
+        }
+        stream.crc = crc32_update(stream.crc, std::span(input.get() + held, read.done));
+        held += read.done;
+        stream.bytes_in = held;
+        if (progress) progress->read(held);
+        if (read.done < step || held > size) break;
+    }
+    voderi::ImplodeOptions split = options;
+    split.threads = std::max(threads, 1U);
+    const voderi::Written written =
+        held > size ? voderi::Written{voderi::Result::no_memory, 0}
+                    : encoder.implode(std::span(input.get(), held), std::span(output.get(), bound), split);
+    input.reset();
+    if (written.result == voderi::Result::no_memory) {
+        // Grown since it was measured, or short of memory: streamed from its
+        // start instead.
+        if (lseek(in, 0, SEEK_SET) != 0) {
+            CompressedStream failed;
+            failed.read_failed = true;
+            return failed;
+        }
+        return compress_file(in, options, encoder, target, room, progress);
+    }
+    stream.result = written.result;
+    if (written.result != voderi::Result::ok) return stream;
+    stream.bytes_out = written.size;
+    stream.too_large = written.size > room;
+    if (!stream.too_large) stream.target_failed = !target.put(std::span(output.get(), written.size));
+    return stream;
+}
+
+CompressedStream compress_file_in_pieces(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
+                                         unsigned threads, voderi::Encoder& encoder, ByteTarget& target,
+                                         std::uint64_t room, InputProgress* progress) {
+    const UniqueFd in = open_for_reading(source);
+    if (!in.valid()) {
+        CompressedStream stream;
+        stream.open_failed = true;
+        return stream;
+    }
+    return compress_file_in_pieces(in.get(), options, threads, encoder, target, room, progress);
+}
+
 ArchiveWriter::ArchiveWriter(int fd, std::string name) : name_(std::move(name)), out_(fd) {}
 
 void ArchiveWriter::write_failed() const { throw PackRefusal("cannot write '" + printable_text(name_) + "'"); }
@@ -135,12 +208,14 @@ void ArchiveWriter::write_image_and_header(const std::filesystem::path& stub) {
 }
 
 void ArchiveWriter::add_member(const std::string& stored_name, FatStamp stamp,
-                               const std::filesystem::path& source, const voderi::ImplodeOptions& options,
-                               InputProgress* progress) {
+                               const std::filesystem::path& source, std::uint64_t size,
+                               const voderi::ImplodeOptions& options, unsigned threads, InputProgress* progress) {
     const UniqueFd in = open_for_reading(source);
     if (!in.valid()) throw PackRefusal("cannot read '" + printable_text(source.string()) + "'");
     begin_member(stored_name, stamp, source);
-    end_member(compress_file(in.get(), options, encoder_, out_, room(), progress));
+    end_member(imploded_in_pieces(size)
+                   ? compress_file_in_pieces(in.get(), options, threads, encoder_, out_, room(), progress)
+                   : compress_file(in.get(), options, encoder_, out_, room(), progress));
 }
 
 void ArchiveWriter::begin_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source) {

@@ -73,6 +73,31 @@ CompressedStream compress_file(const std::filesystem::path& source, const voderi
                                voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
                                InputProgress* progress = nullptr);
 
+// A member of kPiecesLeast to kPiecesLimit bytes is read whole into memory
+// and imploded by the library's call that cuts a long input into pieces,
+// on as many threads as the pack has: its stream is the same for any
+// number of threads. Which way a member goes depends on its size alone,
+// never on the threads, so that the file does not either. The least is
+// four pieces, so that such a member keeps several threads busy; the limit
+// bounds what it takes in memory (the input and its stream, up to about
+// 2.1 times its size); a larger member is streamed on one thread.
+inline constexpr std::uint64_t kPiecesLeast = 4 * voderi::kSplitPiece;
+inline constexpr std::uint64_t kPiecesLimit = std::uint64_t{256} << 20;
+
+inline bool imploded_in_pieces(std::uint64_t size) { return size >= kPiecesLeast && size <= kPiecesLimit; }
+
+// The stream of the file `in` imploded whole in pieces on `threads`
+// threads, the calling one among them with `encoder`, as compress_file
+// gives it. The file is read to its end first, its CRC-32 and progress
+// taken on the way; one that then holds more than kPiecesLimit bytes, or
+// whose memory cannot be had, is streamed as compress_file does.
+CompressedStream compress_file_in_pieces(int in, const voderi::ImplodeOptions& options, unsigned threads,
+                                         voderi::Encoder& encoder, ByteTarget& target, std::uint64_t room,
+                                         InputProgress* progress = nullptr);
+CompressedStream compress_file_in_pieces(const std::filesystem::path& source, const voderi::ImplodeOptions& options,
+                                         unsigned threads, voderi::Encoder& encoder, ByteTarget& target,
+                                         std::uint64_t room, InputProgress* progress = nullptr);
+
 class ArchiveWriter {
 public:
     // Writes into `fd`, a new empty file open for writing, which stays the
@@ -83,9 +108,12 @@ public:
     // The program image, copied from `stub`; then the archive header.
     void write_image_and_header(const std::filesystem::path& stub);
 
-    // One member: header, stored name, and the implode stream of `source`.
+    // One member: header, stored name, and the implode stream of `source`,
+    // of `size` bytes when it was collected: in pieces on `threads` threads
+    // when imploded_in_pieces(size).
     void add_member(const std::string& stored_name, FatStamp stamp, const std::filesystem::path& source,
-                    const voderi::ImplodeOptions& options, InputProgress* progress = nullptr);
+                    std::uint64_t size, const voderi::ImplodeOptions& options, unsigned threads,
+                    InputProgress* progress = nullptr);
 
     // add_member in steps, for a stream made elsewhere: the member's header
     // and stored name; then its stream put into output() (no more than

@@ -88,6 +88,8 @@ public:
           members_(members),
           settings_(settings),
           progress_(progress),
+          jobs_(jobs),
+          share_(total_size(members) / jobs),
           window_(kStreamsPerThread * jobs),
           encoders_(jobs),
           pool_(jobs) {}
@@ -117,18 +119,33 @@ private:
         std::future<void> work;
     };
 
-    // Each member's stream is made by one worker's encoder. Here a member
-    // larger than its share of the work (the members' bytes over the
-    // threads), which keeps one thread busy while the others run out of
-    // members, can be handed instead to one implode of a long input on
-    // every thread, in its turn.
+    static std::uint64_t total_size(const std::vector<MemberSource>& members) {
+        std::uint64_t total = 0;
+        for (const MemberSource& member : members) total += member.size;
+        return total;
+    }
+
+    // Each member's stream is made by one worker's encoder, one imploded in
+    // pieces on that worker alone; but a member in pieces larger than its
+    // share of the work (the members' bytes over the threads), or than
+    // kPiecesOnAWorker, is made in its turn on every thread, while the
+    // workers go on with the members after it. Which thread makes a stream
+    // changes none of its bytes.
     void launch(const MemberSource& member) {
         auto job = std::make_unique<MemberJob>(member);
+        const bool in_pieces = imploded_in_pieces(member.size);
+        if (in_pieces && (member.size > share_ || member.size > kPiecesOnAWorker)) {
+            flights_.push_back(Flight{std::move(job), {}});
+            return;
+        }
         MemberJob& launched = *job;
-        std::future<void> work = pool_.submit([this, &launched](std::size_t worker) {
+        std::future<void> work = pool_.submit([this, &launched, in_pieces](std::size_t worker) {
             UntilStopped target(launched.held, stop_);
-            launched.stream = compress_file(launched.member.path, settings_.implode, encoders_[worker], target,
-                                            kFarthestTrailer, &launched.progress);
+            launched.stream =
+                in_pieces ? compress_file_in_pieces(launched.member.path, settings_.implode, 1, encoders_[worker],
+                                                    target, kFarthestTrailer, &launched.progress)
+                          : compress_file(launched.member.path, settings_.implode, encoders_[worker], target,
+                                          kFarthestTrailer, &launched.progress);
         });
         flights_.push_back(Flight{std::move(job), std::move(work)});
     }
@@ -140,6 +157,12 @@ private:
         if (progress_) progress_->packing(index, members_.size(), member);
         writer_.begin_member(member.stored_name, member.stamp, member.path);
         RoomInOutput output(writer_.output(), writer_.room());
+        if (!flight.work.valid()) {
+            CompressedStream stream = compress_file_in_pieces(member.path, settings_.implode, jobs_, writer_.encoder(),
+                                                              output, writer_.room(), progress_);
+            end_in_turn(member, stream, output);
+            return;
+        }
         if (progress_) job.progress.show(*progress_);
         const HeldStream::Turn turn = job.held.take_turn(output);
         flight.work.get();  // what the work threw goes on from here
@@ -149,14 +172,21 @@ private:
             case HeldStream::Turn::refused: break;
             case HeldStream::Turn::not_held:
                 // Nothing of it went out: made again, straight into the file.
-                stream = compress_file(member.path, settings_.implode, writer_.encoder(), output, writer_.room(),
-                                       progress_);
+                stream = imploded_in_pieces(member.size)
+                             ? compress_file_in_pieces(member.path, settings_.implode, jobs_, writer_.encoder(),
+                                                       output, writer_.room(), progress_)
+                             : compress_file(member.path, settings_.implode, writer_.encoder(), output,
+                                             writer_.room(), progress_);
                 break;
             case HeldStream::Turn::replay_failed:
                 throw PackRefusal("cannot read back the stream of '" + printable_text(member.path.string()) +
                                   "' held in " + printable_text(scratch_directory()) + ": " +
                                   std::strerror(job.held.error()));
         }
+        end_in_turn(member, stream, output);
+    }
+
+    void end_in_turn(const MemberSource& member, CompressedStream& stream, const RoomInOutput& output) {
         // The output's limits, seen through the held stream, as the writer
         // sees them in its own streams.
         stream.too_large = stream.too_large || output.too_large();
@@ -169,6 +199,8 @@ private:
     const std::vector<MemberSource>& members_;
     const PackSettings& settings_;
     PackProgress* progress_;
+    unsigned jobs_;
+    std::uint64_t share_;  // bytes of the members over the threads
     std::size_t window_;
     WorkAreas<voderi::Encoder> encoders_;  // one a thread, kept from member to member
     std::atomic<bool> stop_{false};

@@ -45,7 +45,8 @@ void write_self_extracting(int fd, const std::string& name, const fs::path& stub
         for (std::size_t i = 0; i < members.size(); ++i) {
             const MemberSource& member = members[i];
             if (progress) progress->packing(i, members.size(), member);
-            writer.add_member(member.stored_name, member.stamp, member.path, settings.implode, progress);
+            writer.add_member(member.stored_name, member.stamp, member.path, member.size, settings.implode,
+                              std::max(settings.jobs, 1U), progress);
             if (progress) progress->packed(member);
         }
     }

@@ -21,7 +21,7 @@ struct PackSettings {
     std::uint32_t preset_options = 0;  // option bits the extractor takes as given
     std::string label;                 // in the code page
     voderi::ImplodeOptions implode;
-    unsigned jobs = 1;  // threads that compress members side by side; the file is the same for any number
+    unsigned jobs = 1;  // threads that compress members side by side, or one in pieces; the file is the same for any number
 };
 
 // Told which member is being packed, how far it has been read and when it

@@ -85,6 +85,60 @@ TEST_F(ParallelPack, StreamsHeldInMemoryOrInScratchFilesGiveTheSameBytes) {
     }
 }
 
+// Members from four pieces of the library's on are imploded whole, in
+// pieces: members either side of that size and one well past it, between
+// small ones, made on a worker or in their turn on every thread by the
+// number of threads, give the same file for any -j, at the default level
+// and at the fast level with automatic literals (where the pieces' stream
+// of E-above is not one stream's, so that a member routed by the number of
+// threads would show), there with no scratch files, so that a stream made
+// on a worker while the large second member has its turn is made again in
+// its own; and they come back whole.
+TEST_F(ParallelPack, MembersImplodedInPiecesGiveTheSameBytesAndComeBack) {
+    constexpr std::size_t kPiece = 1 << 20;
+    constexpr std::size_t kInPiecesFrom = 4 * kPiece;  // bytes of a member
+    Bytes text_then_binaries;
+    for (const char* name : {"text-bash.1", "src-stl_algo.h", "text-gpl3.txt", "elf-ls", "elf-libc.so.6"}) {
+        const Bytes part = read_file(std::string(VODERI_TEST_DATA) + "/corpus/" + name);
+        text_then_binaries.insert(text_then_binaries.end(), part.begin(), part.end());
+    }
+    struct Input {
+        const char* name;
+        std::size_t size;
+    };
+    const Input inputs[] = {
+        {"A-small.TXT", 3000},         {"B-below.BIN", kInPiecesFrom - 1},
+        {"C-small.TXT", 1},            {"D-least.BIN", kInPiecesFrom},
+        {"E-above.BIN", kInPiecesFrom + 1}, {"F-small.TXT", 70000},
+        {"A1-pieces.BIN", 7 * kPiece + 700}, {"H-small.TXT", 10},  // second in the file
+    };
+    std::size_t from = 0, total = 0;
+    for (const Input& input : inputs) {
+        Bytes bytes(input.size);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = text_then_binaries[(from + i) % text_then_binaries.size()];
+        from += 777777;
+        total += input.size;
+        make_file(dir / (std::string("in/") + input.name), bytes, utc(2024, 1, 1, 0, 0, 0));
+    }
+    const std::pair<std::vector<std::string>, Environment> runs[] = {
+        {{"in"}, {}}, {{"--fast", "--literals", "auto", "in"}, {{"TMPDIR", dir / "missing"}}}};
+    for (const auto& [words, env] : runs) {
+        SCOPED_TRACE(words.front());
+        expect_same_for_any_threads(words, env);
+        const std::string archive = dir / "OUT1.EXE";
+        const RunResult tested = run_program({built("voderi"), "test", archive}, {}, dir.path());
+        EXPECT_EQ(tested.status, 0) << tested.err;
+        EXPECT_EQ(tested.out, "8 members tested, " + std::to_string(total) + " bytes expanded, none damaged\n");
+        fs::remove_all(dir / "back");
+        const RunResult extracted = run_program({built("voderi"), "extract", "-q", "-d", "back", archive}, {}, dir.path());
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        for (const Input& input : inputs)
+            EXPECT_TRUE(read_file(dir / (std::string("back/") + input.name)) ==
+                        read_file(dir / (std::string("in/") + input.name)))
+                << input.name;
+    }
+}
+
 TEST_F(ParallelPack, WarningsAndVerboseLinesComeInTheOrderOfOneThread) {
     for (int i = 0; i < 40; ++i)
         make_file(dir / ("in/F" + std::to_string(i) + ".TXT"), random_bytes(1000 + i * 3000, i), utc(2024, 1, 1, 0, 0, 0));
