@@ -212,8 +212,13 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
                 ++i;
                 continue;
             }
-            const std::uint64_t price = distance_nodes[jumped.distance] + nodes.length[k];
-            for (unsigned w = 0; w < kWays; ++w) relax(rings[w], ring_slot(jump_start) + k, jump_base[w] + price);
+            // The long match cut to k bytes reaches here; only as a match
+            // of three bytes or more, as lengths 1 and 2 have no code at
+            // its distance (length 2 has its own, pair, prices).
+            if (k >= 3) {
+                const std::uint64_t price = distance_nodes[jumped.distance] + nodes.length[k];
+                for (unsigned w = 0; w < kWays; ++w) relax(rings[w], ring_slot(jump_start) + k, jump_base[w] + price);
+            }
         } else if (!searched_ahead) {
             const FinderKey next = key_after(finder, data, position);
             tree_finder_find(finder, position, key, limit, *current);
