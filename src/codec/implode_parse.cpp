@@ -207,15 +207,19 @@ void parse_ways(ImplodeEncoder& encoder, std::uint32_t start, std::uint32_t end)
             key = next;
             const bool landing = landings[ring_slot(i)];
             landings[ring_slot(i)] = false;
-            if (!landing && !worth_expanding(*current, i, jump_end, distance_nodes, distance_nodes[jumped.distance])) {
+            // The long match cut to k bytes reaches here, but only as a
+            // match of three bytes or more: lengths 1 and 2 have no code at
+            // its distance (length 2 has its own, pair, prices). The first
+            // two positions inside are therefore always expanded, so that
+            // literals reach them and every expanded position is reached.
+            const bool cut_reaches = k >= 3;
+            if (cut_reaches && !landing &&
+                !worth_expanding(*current, i, jump_end, distance_nodes, distance_nodes[jumped.distance])) {
                 for (unsigned w = 0; w < kWays; ++w) take_reached(rings[w], i);
                 ++i;
                 continue;
             }
-            // The long match cut to k bytes reaches here; only as a match
-            // of three bytes or more, as lengths 1 and 2 have no code at
-            // its distance (length 2 has its own, pair, prices).
-            if (k >= 3) {
+            if (cut_reaches) {
                 const std::uint64_t price = distance_nodes[jumped.distance] + nodes.length[k];
                 for (unsigned w = 0; w < kWays; ++w) relax(rings[w], ring_slot(jump_start) + k, jump_base[w] + price);
             }
