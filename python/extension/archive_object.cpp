@@ -373,8 +373,8 @@ PyType_Slot archive_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec archive_spec = {"voderi._voderi.Archive", sizeof(ArchiveObject), 0, Py_TPFLAGS_DEFAULT, archive_slots};
+PyType_Spec archive_layout = {"voderi._voderi.Archive", sizeof(ArchiveObject), 0, Py_TPFLAGS_DEFAULT, archive_slots};
 
 }  // namespace
 
-bool add_archive_type(PyObject* module) { return add_type(module, archive_spec); }
+bool add_archive_type(PyObject* module) { return add_type(module, archive_layout); }

@@ -260,7 +260,7 @@ PyType_Slot encoder_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec encoder_spec = {"voderi._voderi.Encoder", sizeof(EncoderObject), 0, Py_TPFLAGS_DEFAULT, encoder_slots};
+PyType_Spec encoder_layout = {"voderi._voderi.Encoder", sizeof(EncoderObject), 0, Py_TPFLAGS_DEFAULT, encoder_slots};
 
 PyType_Slot decoder_slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(decoder_new)},
@@ -271,8 +271,8 @@ PyType_Slot decoder_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec decoder_spec = {"voderi._voderi.Decoder", sizeof(DecoderObject), 0, Py_TPFLAGS_DEFAULT, decoder_slots};
+PyType_Spec decoder_layout = {"voderi._voderi.Decoder", sizeof(DecoderObject), 0, Py_TPFLAGS_DEFAULT, decoder_slots};
 
 }  // namespace
 
-bool add_codec_types(PyObject* module) { return add_type(module, encoder_spec) && add_type(module, decoder_spec); }
+bool add_codec_types(PyObject* module) { return add_type(module, encoder_layout) && add_type(module, decoder_layout); }

@@ -79,11 +79,11 @@ PyObject* OutputBytes::finish() {
     return bytes_.release();
 }
 
-bool add_type(PyObject* module, PyType_Spec& spec, PyTypeObject** made) {
-    PyRef type(PyType_FromSpec(&spec));
+bool add_type(PyObject* module, PyType_Spec& layout, PyTypeObject** made) {
+    PyRef type(PyType_FromSpec(&layout));
     if (!type) return false;
-    const char* name = std::strrchr(spec.name, '.');
-    if (PyModule_AddObjectRef(module, name ? name + 1 : spec.name, type.get()) != 0) return false;
+    const char* name = std::strrchr(layout.name, '.');
+    if (PyModule_AddObjectRef(module, name ? name + 1 : layout.name, type.get()) != 0) return false;
     if (made) *made = reinterpret_cast<PyTypeObject*>(type.release());
     return true;
 }

@@ -132,13 +132,13 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Makes the type `spec` describes and adds it to `module` under the last
+// Makes the type `layout` describes and adds it to `module` under the last
 // part of its name; false with an error set. `made`, when given, keeps a
 // reference for the extension's own use.
-bool add_type(PyObject* module, PyType_Spec& spec, PyTypeObject** made = nullptr);
+bool add_type(PyObject* module, PyType_Spec& layout, PyTypeObject** made = nullptr);
 
 // The end of a tp_dealloc: frees the object and lets go of its type, as
-// every object of a type made from a spec holds it.
+// every object of a type made by PyType_FromSpec holds it.
 void free_object(PyObject* self);
 
 // voderi.VoderiError, found when the module is made.
