@@ -10,12 +10,12 @@ namespace {
 
 // The member's decoding, pulled a piece at a time by the reads: the
 // decoder and the state of the member's stream, kept from read to read.
-class MemberPipe {
+class OpenMember {
 public:
-    MemberPipe(std::shared_ptr<ArchiveCore> core, std::size_t position)
+    OpenMember(std::shared_ptr<ArchiveCore> core, std::size_t position)
         : core_(std::move(core)), member_(core_->members[position]) {}
-    MemberPipe(const MemberPipe&) = delete;
-    MemberPipe& operator=(const MemberPipe&) = delete;
+    OpenMember(const OpenMember&) = delete;
+    OpenMember& operator=(const OpenMember&) = delete;
 
     // The member's next `buffer.size()` bytes, or fewer where it ends; 0
     // at its end, or where decoding stopped (see failure()). With the GIL
@@ -47,7 +47,7 @@ private:
 
 struct MemberStreamState {
     std::mutex mutex;  // one call at a time: close() waits for a read
-    std::unique_ptr<MemberPipe> pipe;  // none once closed
+    std::unique_ptr<OpenMember> member;  // none once closed
     std::shared_ptr<ArchiveCore> core;  // for the member's label
     std::size_t position;
 };
@@ -59,12 +59,12 @@ struct MemberStreamObject {
 
 MemberStreamState& state_of(PyObject* self) { return *reinterpret_cast<MemberStreamObject*>(self)->state; }
 
-void close_pipe(MemberStreamState& state) { state.pipe.reset(); }
+void close_member(MemberStreamState& state) { state.member.reset(); }
 
 void member_stream_dealloc(PyObject* self) {
     MemberStreamState* state = reinterpret_cast<MemberStreamObject*>(self)->state;
     if (state) {
-        close_pipe(*state);
+        close_member(*state);
         delete state;
     }
     free_object(self);
@@ -78,7 +78,7 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
     if (PyObject_GetBuffer(argument, &view, PyBUF_WRITABLE) != 0) return nullptr;
     const std::span<std::uint8_t> room(static_cast<std::uint8_t*>(view.buf), static_cast<std::size_t>(view.len));
     ObjectLock lock(state.mutex);
-    if (!state.pipe) {
+    if (!state.member) {
         PyBuffer_Release(&view);
         PyErr_SetString(PyExc_ValueError, "the member stream is closed");
         return nullptr;
@@ -88,7 +88,7 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
     if (!room.empty()) {
         GilReleased released;
         try {
-            count = state.pipe->read(room);
+            count = state.member->read(room);
         } catch (const std::bad_alloc&) {
             failed = "out of memory";
         }
@@ -100,7 +100,7 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
     }
     if (count > 0 || room.empty()) return PyLong_FromSize_t(count);
     voderi::Result result = voderi::Result::ok;
-    const std::optional<Problem> failure = state.pipe->failure(result);
+    const std::optional<Problem> failure = state.member->failure(result);
     if (!failure) return PyLong_FromLong(0);
     return raise_voderi_error(state.core->facts[state.position].label + ": " + failure->text,
                               decoder_fault_code(result));
@@ -109,7 +109,7 @@ PyObject* member_stream_readinto(PyObject* self, PyObject* argument) {
 PyObject* member_stream_close(PyObject* self, PyObject*) {
     MemberStreamState& state = state_of(self);
     ObjectLock lock(state.mutex);
-    close_pipe(state);
+    close_member(state);
     Py_RETURN_NONE;
 }
 
@@ -127,21 +127,21 @@ PyType_Slot member_stream_slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec member_stream_spec = {"voderi._voderi.MemberStream", sizeof(MemberStreamObject), 0,
+PyType_Spec member_stream_layout = {"voderi._voderi.MemberStream", sizeof(MemberStreamObject), 0,
                                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION, member_stream_slots};
 
 PyTypeObject* member_stream_type = nullptr;  // for the module's lifetime
 
 }  // namespace
 
-bool add_member_stream_type(PyObject* module) { return add_type(module, member_stream_spec, &member_stream_type); }
+bool add_member_stream_type(PyObject* module) { return add_type(module, member_stream_layout, &member_stream_type); }
 
 PyObject* new_member_stream(std::shared_ptr<ArchiveCore> core, std::size_t position) {
     PyRef self(member_stream_type->tp_alloc(member_stream_type, 0));
     if (!self) return nullptr;
     try {
         auto state = std::make_unique<MemberStreamState>();
-        state->pipe = std::make_unique<MemberPipe>(core, position);
+        state->member = std::make_unique<OpenMember>(core, position);
         state->core = std::move(core);
         state->position = position;
         reinterpret_cast<MemberStreamObject*>(self.get())->state = state.release();
