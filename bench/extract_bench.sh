@@ -10,23 +10,18 @@
 # Targets: extraction within 1.3 times the decode, peak RSS below 8 MiB.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-runs=${2:-5}
-corpus=${VODERI_CORPUS:-$here/../../shared/corpus}
+bench="extract benchmark"
+source "$here/bench_start.sh"
 stream=$corpus/mixed-64MiB.binary.4096.pk
 original=$corpus/mixed-64MiB.bin
 
-for program in voderi unvoderi voderi-sfx; do
-  [ -x "$build/$program" ] || { echo "extract benchmark: $build/$program is not built (make build)" >&2; exit 2; }
-done
+need_programs voderi unvoderi voderi-sfx
 if [ ! -f "$stream" ]; then
   echo "extract benchmark: the corpus is missing ($stream); nothing measured"
   exit 0
 fi
-[ -x /usr/bin/time ] || { echo "extract benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/voderi-extract-bench-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+make_scratch extract
 mkdir -p "$scratch/c"
 
 # The file the packer would write: stub, archive header, one member, trailer.

@@ -16,15 +16,12 @@
 #   Target: at least 1000 MB/s on the large file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-runs=${2:-5}
-corpus=${VODERI_CORPUS:-$here/../../shared/corpus}
+bench="integrity benchmark"
+source "$here/bench_start.sh"
 voderi=$build/voderi
 
-[ -x "$voderi" ] || { echo "integrity benchmark: $voderi is not built (make build)" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "integrity benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/voderi-integrity-bench-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+need_programs voderi
+make_scratch integrity
 mkdir -p "$scratch/in" "$scratch/small"
 
 if [ -f "$corpus/mixed-64MiB.bin" ]; then

@@ -26,19 +26,16 @@
 # Every figure is printed with the machine's processor count and load.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-runs=${2:-5}
-corpus=${VODERI_CORPUS:-$here/../../shared/corpus}
+bench="threads benchmark"
+source "$here/bench_start.sh"
 voderi=$build/voderi
 
-[ -x "$voderi" ] || { echo "threads benchmark: $voderi is not built (make build)" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "threads benchmark: /usr/bin/time is missing (apt-get install time)" >&2; exit 2; }
+need_programs voderi
 if [ ! -f "$corpus/mixed-64MiB.bin" ]; then
   echo "threads benchmark: $corpus/mixed-64MiB.bin is missing; nothing measured"
   exit 0
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/voderi-threads-bench-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+make_scratch threads
 
 python3 - "$voderi" "$corpus/mixed-64MiB.bin" "$scratch" "$runs" <<'EOF'
 import os, shutil, statistics, subprocess, sys, time
@@ -112,38 +109,43 @@ def median(samples, field):
 def verdict(value, limit):
     return "met" if value <= limit else "MISSED"
 
+def print_times(samples, label="", scale=1, unit="s", places=3):
+    """A line per thread count: the fastest and median wall time, the fastest processor time."""
+    for j, taken in samples.items():
+        print(f"  {label}-j {j}: fastest {fastest(taken, 0) * scale:.{places}f} {unit}, "
+              f"median {median(taken, 0) * scale:.{places}f} {unit}, processor {fastest(taken, 1) * scale:.{places}f} {unit}")
+
+def wall_ratios(samples):
+    """4 threads against 1: the fastest runs' wall time, and the medians'."""
+    return fastest(samples[4], 0) / fastest(samples[1], 0), median(samples[4], 0) / median(samples[1], 0)
+
 out = os.path.join(scratch, "OUT.EXE")
 
 print("\n== pack of a 64 MiB tree of 256 files, default level, wall time")
 pack_tree = interleaved({j: [voderi, "pack", "-q", "-j", str(j), "-o", out, tree] for j in (1, 4)}, runs)
-for j, samples in pack_tree.items():
-    print(f"  -j {j}: fastest {fastest(samples, 0):.3f} s, median {median(samples, 0):.3f} s, "
-          f"processor {fastest(samples, 1):.3f} s")
-ratio = fastest(pack_tree[4], 0) / fastest(pack_tree[1], 0)
+print_times(pack_tree)
+ratio, medians = wall_ratios(pack_tree)
 print(f"pack of the 64 MiB tree, 4 threads / 1 thread (wall, fastest): {ratio:.3f} "
-      f"(medians {median(pack_tree[4], 0) / median(pack_tree[1], 0):.3f}); target <= 0.333 on {cores} processors")
+      f"(medians {medians:.3f}); target <= 0.333 on {cores} processors")
 print(f"  {verdict(ratio, 1 / 3)}  pack of a 64 MiB tree: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
 for j in (1, 4, 8):
     print(f"pack of the 64 MiB tree, peak memory with -j {j}: {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, tree]):.1f} MiB")
 
 print("\n== pack of the 64 MiB input as one file, default level, wall time")
 pack_one = interleaved({j: [voderi, "pack", "-q", "-j", str(j), "-o", out, mixed] for j in (1, 4)}, runs)
-for j, samples in pack_one.items():
-    print(f"  -j {j}: fastest {fastest(samples, 0):.3f} s, median {median(samples, 0):.3f} s, "
-          f"processor {fastest(samples, 1):.3f} s, "
-          f"peak memory {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, mixed]):.1f} MiB")
-ratio = fastest(pack_one[4], 0) / fastest(pack_one[1], 0)
+print_times(pack_one)
+for j in (1, 4):
+    print(f"pack of one 64 MiB file, peak memory with -j {j}: {peak_mib([voderi, 'pack', '-q', '-j', str(j), '-o', out, mixed]):.1f} MiB")
+ratio, medians = wall_ratios(pack_one)
 print(f"pack of one 64 MiB file, 4 threads / 1 thread (wall, fastest): {ratio:.3f} "
-      f"(medians {median(pack_one[4], 0) / median(pack_one[1], 0):.3f}) on {cores} processors, load {load()}")
+      f"(medians {medians:.3f}) on {cores} processors, load {load()}")
 
 print("\n== implode of the 64 MiB input on standard input (a file: cut in pieces of 1 MiB), wall time")
 implode_file = interleaved({j: [voderi, "implode", "-j", str(j)] for j in (1, 4)}, runs, stdin=mixed)
-for j, samples in implode_file.items():
-    print(f"  -j {j}: fastest {fastest(samples, 0):.3f} s, median {median(samples, 0):.3f} s, "
-          f"processor {fastest(samples, 1):.3f} s")
-ratio = fastest(implode_file[4], 0) / fastest(implode_file[1], 0)
+print_times(implode_file)
+ratio, medians = wall_ratios(implode_file)
 print(f"implode of the 64 MiB input, 4 threads / 1 thread (wall, fastest): {ratio:.3f} "
-      f"(medians {median(implode_file[4], 0) / median(implode_file[1], 0):.3f}); target <= 0.333 on {cores} processors")
+      f"(medians {medians:.3f}); target <= 0.333 on {cores} processors")
 print(f"  {verdict(ratio, 1 / 3)}  implode -j of the 64 MiB input: 4 threads / 1 thread (wall) {ratio:.3f} (<= 0.333)")
 for level, flags in (("--fast", ["--fast"]), ("default", []), ("--best", ["--best"])):
     for mode in ("binary", "auto"):
@@ -166,17 +168,15 @@ unpacked = os.path.join(scratch, "unpacked")
 extracts = interleaved({j: [voderi, "extract", "-q", "-j", str(j), "-d", unpacked, archive] for j in (1, 4)}, quick,
                        before=lambda: shutil.rmtree(unpacked, ignore_errors=True))
 for what, results in (("test", tests), ("extract", extracts)):
-    for j, samples in results.items():
-        print(f"  {what} -j {j}: fastest {fastest(samples, 0) * 1000:.1f} ms, median {median(samples, 0) * 1000:.1f} ms, "
-              f"processor {fastest(samples, 1) * 1000:.1f} ms")
+    print_times(results, label=what + " ", scale=1000, unit="ms", places=1)
 for j in (1, 4, 8):
     print(f"test of 5,000 members, peak memory with -j {j}: {peak_mib([voderi, 'test', '-q', '-j', str(j), archive]):.1f} MiB")
-test_ratio = fastest(tests[4], 0) / fastest(tests[1], 0)
-extract_ratio = fastest(extracts[4], 0) / fastest(extracts[1], 0)
+test_ratio, test_medians = wall_ratios(tests)
+extract_ratio, extract_medians = wall_ratios(extracts)
 print(f"test of 5,000 members, 4 threads / 1 thread (wall, fastest): {test_ratio:.3f} "
-      f"(medians {median(tests[4], 0) / median(tests[1], 0):.3f}); target <= 0.400")
+      f"(medians {test_medians:.3f}); target <= 0.400")
 print(f"extract of 5,000 members, 4 threads / 1 thread (wall, fastest): {extract_ratio:.3f} "
-      f"(medians {median(extracts[4], 0) / median(extracts[1], 0):.3f})")
+      f"(medians {extract_medians:.3f})")
 print(f"  {verdict(test_ratio, 0.4)}  test of 5,000 members: 4 threads / 1 thread (wall) {test_ratio:.3f} (<= 0.400)")
 
 print("\n== pack of the 5,000 files with one thread against one stream of their bytes, processor time")
