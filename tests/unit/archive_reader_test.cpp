@@ -72,24 +72,34 @@ public:
     bool take(std::span<const std::uint8_t>) override { return true; }
 };
 
+// Three members in a file opened and walked, then cut ten bytes into the
+// third member's stream.
+struct ShrunkArchive {
+    TempDir dir;
+    FileSource file;
+    ArchiveReader archive;
+    std::vector<ArchiveMember> members;
+
+    void make() {
+        write_file(dir / "SETUP.EXE", build_archive(three_members()));
+        Problem problem;
+        ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
+        members = walk(file, archive);
+        ASSERT_EQ(members.size(), 3u);
+        ASSERT_EQ(truncate((dir / "SETUP.EXE").c_str(), static_cast<off_t>(members[2].stream_offset + 10)), 0);
+    }
+};
+
 // The size is read once, at open; a file cut shorter afterwards fails the
 // reads that reach past its new end, as the archive's problem.
 TEST(ArchiveReader, AFileThatShrinksFailsItsReads) {
-    const Bytes bytes = build_archive(three_members());
-    TempDir dir;
-    write_file(dir / "SETUP.EXE", bytes);
-    FileSource file;
-    Problem problem;
-    ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
-    ArchiveReader archive;
-    const std::vector<ArchiveMember> members = walk(file, archive);
-    ASSERT_EQ(members.size(), 3u);
-    ASSERT_EQ(truncate((dir / "SETUP.EXE").c_str(), static_cast<off_t>(members[2].stream_offset + 10)), 0);
+    ShrunkArchive shrunk;
+    ASSERT_NO_FATAL_FAILURE(shrunk.make());
 
     voderi::Decoder decoder;
     Discard sink;
-    EXPECT_FALSE(decode_member(decoder, archive, members[0], sink).read_problem);
-    const StreamOutcome cut = decode_member(decoder, archive, members[2], sink);
+    EXPECT_FALSE(decode_member(decoder, shrunk.archive, shrunk.members[0], sink).read_problem);
+    const StreamOutcome cut = decode_member(decoder, shrunk.archive, shrunk.members[2], sink);
     ASSERT_TRUE(cut.read_problem);
     EXPECT_EQ(cut.read_problem->text, "cannot read: the file ended early (did it shrink?)");
     EXPECT_EQ(cut.read_problem->kind, ProblemKind::archive);
@@ -154,19 +164,11 @@ TEST(MemberDecoding, PulledGivesWhatDecodeMemberGives) {
 
 // A source that fails part way ends the pulled stream with its problem.
 TEST(MemberDecoding, AFileThatShrinksEndsWithTheReadProblem) {
-    const Bytes bytes = build_archive(three_members());
-    TempDir dir;
-    write_file(dir / "SETUP.EXE", bytes);
-    FileSource file;
-    Problem problem;
-    ASSERT_TRUE(file.open(dir / "SETUP.EXE", problem)) << problem.text;
-    ArchiveReader archive;
-    const std::vector<ArchiveMember> members = walk(file, archive);
-    ASSERT_EQ(members.size(), 3u);
-    ASSERT_EQ(truncate((dir / "SETUP.EXE").c_str(), static_cast<off_t>(members[2].stream_offset + 10)), 0);
+    ShrunkArchive shrunk;
+    ASSERT_NO_FATAL_FAILURE(shrunk.make());
 
     voderi::Decoder decoder;
-    MemberDecoding decoding(decoder, archive, members[2]);
+    MemberDecoding decoding(decoder, shrunk.archive, shrunk.members[2]);
     pulled(decoding, 4096);
     ASSERT_TRUE(decoding.outcome().read_problem);
     EXPECT_EQ(decoding.outcome().read_problem->text, "cannot read: the file ended early (did it shrink?)");
