@@ -48,12 +48,12 @@ Pushed implode_push(ImplodeEncoder& encoder, std::span<const std::uint8_t> input
         // A block is parsed only once the stream before it has gone, so
         // that what waits for room stays within one block's stream.
         if (!all_handed) return {Result::more, consumed, produced};
-        const bool ended = last && consumed == input.size();
-        if (!ended && encoder.available < kImplodeBufferSize) return {Result::more, consumed, produced};
         // A full buffer is parsed as a block only once input is known to
         // go on past it: where the input ends right there, the end is
         // parsed with it, however the input was split into calls.
-        if (!ended && consumed == input.size()) return {Result::more, consumed, produced};
+        const bool ended = last && consumed == input.size();
+        if (!ended && (encoder.available < kImplodeBufferSize || consumed == input.size()))
+            return {Result::more, consumed, produced};
         implode_step(encoder, ended);
     }
 }
